@@ -102,13 +102,31 @@ double TimingCurve::valueAt(double x) const
     return bez(y1, y2, t);
 }
 
+Animator::Animator(const Animator &other)
+    : target_(other.target_), motion_(other.motion_ ? std::make_unique<Motion>(*other.motion_) : nullptr)
+{
+}
+
+Animator &Animator::operator=(const Animator &other)
+{
+    if (this != &other) {
+        target_ = other.target_;
+        motion_ = other.motion_ ? std::make_unique<Motion>(*other.motion_) : nullptr;
+    }
+    return *this;
+}
+
+Animator::~Animator() = default;
+
 void Animator::jump(double value)
 {
-    target_ = from_ = value;
-    v0_ = 0;
-    active_ = false;
-    before_.reset();
-    completion_.reset();
+    target_ = value;
+    // At rest before what the motion held goes: a completion that runs when it is let go sees the
+    // value settled.
+    if (const std::unique_ptr<Motion> ended = std::move(motion_)) {
+        ended->before.reset();
+        ended->completion.reset();
+    }
 }
 
 void Animator::set(double target, const std::optional<Animation> &animation, double now,
@@ -120,7 +138,7 @@ void Animator::set(double target, const std::optional<Animation> &animation, dou
     }
     // Nothing new: the same target under the same animation keeps the motion as it is (a loop
     // set again continues without a jump).
-    if (target == target_ && (!active_ || *animation == animation_))
+    if (target == target_ && (!motion_ || *animation == motion_->animation))
         return;
     const double delay = std::max(0.0, animation->delay);
     // The motion in flight goes on during the delay; the new one begins from where it will be.
@@ -129,81 +147,87 @@ void Animator::set(double target, const std::optional<Animation> &animation, dou
         before = std::make_shared<const Animator>(*this);
     const double startValue = value(now + delay);
     const double startVelocity = velocity(now + delay);
+    if (!motion_)
+        motion_ = std::make_unique<Motion>();
+    Motion &m = *motion_;
     target_ = target;
-    animation_ = *animation;
-    start_ = now + delay;
-    if (!animation->isSpring() && animation->repeats != 0 && animation->beginTime >= 0 && animation->beginTime <= start_)
-        start_ = animation->beginTime;
-    from_ = startValue;
-    v0_ = animation->isSpring() ? startVelocity : 0;
-    before_ = std::move(before);
-    completion_ = std::move(completion);
-    active_ = true;
+    m.animation = *animation;
+    m.start = now + delay;
+    if (!animation->isSpring() && animation->repeats != 0 && animation->beginTime >= 0 && animation->beginTime <= m.start)
+        m.start = animation->beginTime;
+    m.from = startValue;
+    m.v0 = animation->isSpring() ? startVelocity : 0;
+    m.before = std::move(before);
+    m.completion = std::move(completion);
 }
 
 double Animator::curveProgress(double elapsed) const
 {
-    const double d = animation_.duration;
+    const Animation &a = motion_->animation;
+    const double d = a.duration;
     if (d <= 0)
         return 1;
-    const double runs = double(animation_.repeats) + 1;
+    const double runs = double(a.repeats) + 1;
     double run = std::floor(elapsed / d);
-    if (animation_.repeats >= 0 && run >= runs)
-        return (animation_.autoreverses && int(runs) % 2 == 0) ? 0 : 1;
+    if (a.repeats >= 0 && run >= runs)
+        return (a.autoreverses && int(runs) % 2 == 0) ? 0 : 1;
     double fraction = (elapsed - run * d) / d;
-    if (animation_.autoreverses && int(run) % 2 == 1)
+    if (a.autoreverses && int(run) % 2 == 1)
         fraction = 1 - fraction;
-    return TimingCurve::of(animation_.kind).valueAt(fraction);
+    return TimingCurve::of(a.kind).valueAt(fraction);
 }
 
 double Animator::value(double now) const
 {
-    if (!active_)
+    if (!motion_)
         return target_;
-    const double t = now - start_;
+    const Motion &m = *motion_;
+    const double t = now - m.start;
     if (t < 0)
-        return before_ ? before_->value(now) : from_;
-    if (animation_.isSpring())
-        return target_ + Spring{animation_.response, animation_.dampingFraction}.displacement(from_ - target_, v0_, t);
+        return m.before ? m.before->value(now) : m.from;
+    if (m.animation.isSpring())
+        return target_ + Spring{m.animation.response, m.animation.dampingFraction}.displacement(m.from - target_, m.v0, t);
     if (finishedAt(now))
         return target_;
-    return from_ + (target_ - from_) * curveProgress(t);
+    return m.from + (target_ - m.from) * curveProgress(t);
 }
 
 double Animator::velocity(double now) const
 {
-    if (!active_)
+    if (!motion_)
         return 0;
-    const double t = now - start_;
+    const Motion &m = *motion_;
+    const double t = now - m.start;
     if (t < 0)
-        return before_ ? before_->velocity(now) : 0;
-    if (animation_.isSpring())
-        return Spring{animation_.response, animation_.dampingFraction}.velocity(from_ - target_, v0_, t);
+        return m.before ? m.before->velocity(now) : 0;
+    if (m.animation.isSpring())
+        return Spring{m.animation.response, m.animation.dampingFraction}.velocity(m.from - target_, m.v0, t);
     const double h = 1e-4;
     return (value(now + h) - value(now)) / h;
 }
 
 bool Animator::finishedAt(double now) const
 {
-    const double t = now - start_;
+    const Motion &m = *motion_;
+    const double t = now - m.start;
     if (t < 0)
         return false;
-    if (animation_.isSpring()) {
-        const Spring spring{animation_.response, animation_.dampingFraction};
-        return std::abs(spring.displacement(from_ - target_, v0_, t)) <= kSettleDistance
-               && std::abs(spring.velocity(from_ - target_, v0_, t)) <= kSettleSpeed;
+    if (m.animation.isSpring()) {
+        const Spring spring{m.animation.response, m.animation.dampingFraction};
+        return std::abs(spring.displacement(m.from - target_, m.v0, t)) <= kSettleDistance
+               && std::abs(spring.velocity(m.from - target_, m.v0, t)) <= kSettleSpeed;
     }
-    if (animation_.repeats < 0)
+    if (m.animation.repeats < 0)
         return false;
-    return t >= animation_.duration * (animation_.repeats + 1);
+    return t >= m.animation.duration * (m.animation.repeats + 1);
 }
 
 bool Animator::step(double now)
 {
-    if (!active_)
+    if (!motion_)
         return false;
-    if (before_ && now >= start_)
-        before_.reset();
+    if (motion_->before && now >= motion_->start)
+        motion_->before.reset();
     if (!finishedAt(now))
         return true;
     jump(target_);

@@ -39,7 +39,12 @@ struct TimingCurve {
 class Animator {
 public:
     Animator() = default;
-    explicit Animator(double value) : target_(value), from_(value) {}
+    explicit Animator(double value) : target_(value) {}
+    Animator(const Animator &other);
+    Animator &operator=(const Animator &other);
+    Animator(Animator &&) noexcept = default;
+    Animator &operator=(Animator &&) noexcept = default;
+    ~Animator();
 
     // Sets a new target at time `now`. `completion` is held until this motion ends or is replaced.
     void set(double target, const std::optional<Animation> &animation, double now,
@@ -49,22 +54,27 @@ public:
     double target() const { return target_; }
     double value(double now) const;
     double velocity(double now) const;
-    bool isActive() const { return active_; }
+    bool isActive() const { return motion_ != nullptr; }
     // Settles the motion if it has ended by `now`; returns whether it is still moving.
     bool step(double now);
 
 private:
+    // A motion under way. Most numbers rest most of the time, and a frame reads many of them, so
+    // a resting one is only its value: a node's numbers then share a cache line or two.
+    struct Motion {
+        double from = 0;   // curves: start value; springs: start value (displacement from target_)
+        double v0 = 0;     // springs: start velocity
+        double start = 0;  // when the motion (after its delay) begins
+        Animation animation;
+        std::shared_ptr<const Animator> before;  // the motion that continues during a delay
+        std::shared_ptr<void> completion;
+    };
+
     double curveProgress(double elapsed) const;
     bool finishedAt(double now) const;
 
     double target_ = 0;
-    double from_ = 0;      // curves: start value; springs: start value (displacement from target_)
-    double v0_ = 0;        // springs: start velocity
-    double start_ = 0;     // when the motion (after its delay) begins
-    Animation animation_;
-    bool active_ = false;
-    std::shared_ptr<const Animator> before_;  // the motion that continues during a delay
-    std::shared_ptr<void> completion_;
+    std::unique_ptr<Motion> motion_;  // null at rest
 };
 
 }  // namespace kit

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <optional>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 namespace kit {
 
@@ -136,7 +138,9 @@ QRectF leafInk(const Node &node)
     const Kind kind = kindOf(node);
     if (kind == Kind::shape) {
         const auto *shape = &specOf<ShapeSpec>(node);
-        const QRectF outline = shape->shape.path(rect, presentedData(node, shape->shape.data.size())).boundingRect();
+        const QRectF outline = shape->shape.insideRect
+                                   ? QRectF()
+                                   : shape->shape.path(rect, presentedData(node, shape->shape.data.size())).boundingRect();
         double margin = 1;
         if (shape->stroke)
             margin += shape->stroke->width / 2
@@ -233,7 +237,11 @@ bool madeWhole(const Node &node)
 
 class Walk {
 public:
-    Walk(uint64_t since, bool commit) : since_(since), commit_(commit) {}
+    Walk(uint64_t since, bool commit, LoopPlan *plan = nullptr) : since_(since), commit_(commit), plan_(plan)
+    {
+        if (plan_)
+            *plan_ = {};
+    }
 
     struct Seen {
         QRectF device;
@@ -245,6 +253,7 @@ public:
     // `shows`: nothing around it fades it out or hides it.
     Seen visit(const Node &node, const QTransform &parent, bool ancestorDirty, const QRectF &clip, bool shows)
     {
+        const bool showsAround = shows;
         DrawnRecord &record = node.drawn;
         // A still subtree in which nothing changed since covers what it covered, and adds no damage
         // and no layer: the full walk below would find every node in it unchanged.
@@ -270,25 +279,38 @@ public:
             // is still, and adds nothing (a page faded out while its bars loop is not walked).
             return {QRectF(), !(record.still && node.subtreeChangedAt() <= since_), false};
         }
+        // The outermost loops go into the plan with what this walk handed them; anything else
+        // that changed, or a layer or transition above a loop, leaves no plan.
+        const bool outermostLoop = plan_ && loopDepth_ == 0 && node.runningLoops();
+        if (plan_ && loopDepth_ == 0) {
+            if (outermostLoop && !ancestorDirty && layeredAncestors_ == 0)
+                plan_->loops.push_back({&node, parent, clip, showsAround});
+            else if (dirty || ancestorDirty)
+                planSpoilt_ = true;
+        }
+        const Nesting nesting(*this, outermostLoop);
         const QTransform inner = contentTransform(node) * own;
         const QRectF within = kindOf(node) == Kind::clip
                                   ? clip.intersected(onDevice(own, grown(QRectF(QPointF(0, 0), f.size()), 1)))
                                   : clip;
+        const bool layered = shows && drawsThroughLayer(node);
+        const bool layersChildren = layered || (shows && shown && layersTransition(node, *shown));
 
         QRectF device;
         bool changed = dirty;
         bool still = !node.hasLoops();
+        layeredAncestors_ += layersChildren;
         for (const auto &c : node.children()) {
             const Seen seen = visit(*c, inner, fresh, within, shows);
             device = unite(device, seen.device);
             changed = changed || seen.changed;
             still = still && seen.still;
         }
-        const bool layered = shows && drawsThroughLayer(node);
+        layeredAncestors_ -= layersChildren;
         if (!changed && !ancestorDirty) {
             // Nothing here changed: it covers what it covered.
             if (layered && madeWhole(node)) {
-                layers_.push_back(wholeLayer(node, own, shown));
+                pushLayer(wholeLayer(node, own, shown));
                 still = false;
             }
             if (commit_)
@@ -300,7 +322,7 @@ public:
                 device = grown(onDevice(own, leafInk(node)), 1);
             device = withEffects(node, own, device, shown);
             if ((layered && madeWhole(node)) || (shown && layersTransition(node, *shown) && shown->blur >= 0.05))
-                layers_.push_back(wholeLayer(node, own, shown));
+                pushLayer(wholeLayer(node, own, shown));
             device = device.intersected(clip);
         } else {
             device = QRectF();
@@ -320,9 +342,14 @@ public:
         return {device, changed, false};
     }
 
+    // Layers damage must make whole, found by an earlier walk.
+    void addLayers(const std::vector<QRectF> &layers) { layers_.insert(layers_.end(), layers.begin(), layers.end()); }
+
     // The damage cut to `target`, grown until it covers every layer it reaches into.
     QRegion finish(const QRect &target)
     {
+        if (plan_)
+            plan_->valid = commit_ && !planSpoilt_;
         if (everywhere_)
             return QRegion(target);
         QRegion damage = QRegion(target) & damage_;
@@ -351,6 +378,26 @@ private:
 
     static QRect pixels(const QRectF &device) { return device.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
+    void pushLayer(const QRectF &layer)
+    {
+        layers_.push_back(layer);
+        if (plan_ && loopDepth_ == 0)
+            plan_->layers.push_back(layer);
+    }
+
+    // Counts the loops a visit is inside of while it lasts.
+    class Nesting {
+    public:
+        Nesting(Walk &walk, bool loop) : walk_(walk), loop_(loop) { walk_.loopDepth_ += loop_; }
+        ~Nesting() { walk_.loopDepth_ -= loop_; }
+        Nesting(const Nesting &) = delete;
+        Nesting &operator=(const Nesting &) = delete;
+
+    private:
+        Walk &walk_;
+        bool loop_;
+    };
+
     void add(const QRectF &device)
     {
         if (device.isEmpty())
@@ -363,6 +410,10 @@ private:
 
     uint64_t since_;
     bool commit_;
+    LoopPlan *plan_;
+    int loopDepth_ = 0;          // looping nodes around the one visited
+    int layeredAncestors_ = 0;   // nodes around it drawing it through a layer or transition
+    bool planSpoilt_ = false;
     QRegion damage_;
     bool everywhere_ = false;
     std::vector<QRectF> layers_;
@@ -372,10 +423,23 @@ private:
 
 bool isUnbounded(const QRectF &device) { return device.width() >= reachOfAll || device.height() >= reachOfAll; }
 
-QRegion collectDamage(const Node &root, double scale, QRect target, uint64_t since, bool commit)
+QRegion collectDamage(const Node &root, double scale, QRect target, uint64_t since, bool commit, LoopPlan *plan)
+{
+    Walk walk(since, commit, plan);
+    walk.visit(root, QTransform::fromScale(scale, scale), false, everywhere, true);
+    return walk.finish(target);
+}
+
+QRegion collectLoopDamage(const LoopPlan &plan, QRect target, uint64_t since, bool commit)
 {
     Walk walk(since, commit);
-    walk.visit(root, QTransform::fromScale(scale, scale), false, everywhere, true);
+    for (const LoopPlan::Entry &loop : plan.loops) {
+        const QRectF device = walk.visit(*loop.node, loop.parent, false, loop.clip, loop.shows).device;
+        if (commit && !device.isEmpty())
+            for (const Node *n = loop.node->parent(); n; n = n->parent())
+                n->drawn.device = unite(n->drawn.device, device);
+    }
+    walk.addLayers(plan.layers);
     return walk.finish(target);
 }
 

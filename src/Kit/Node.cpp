@@ -57,8 +57,8 @@ Node *Node::firstLiveChild() const
 
 double Node::animatedValue(Prop prop, double fallback) const
 {
-    auto it = props_.find(int(prop));
-    return it == props_.end() ? fallback : it->second.value(tree_.now());
+    const Animator *a = props_.find(int(prop));
+    return a ? a->value(tree_.now()) : fallback;
 }
 
 const LoopBindings *Node::runningLoops() const { return loops_ && tree_.presentsLoops() ? loops_.get() : nullptr; }
@@ -73,8 +73,8 @@ double Node::value(Prop prop, double fallback) const
 
 double Node::target(Prop prop, double fallback) const
 {
-    auto it = props_.find(int(prop));
-    return it == props_.end() ? fallback : it->second.target();
+    const Animator *a = props_.find(int(prop));
+    return a ? a->target() : fallback;
 }
 
 QRectF Node::frame() const
@@ -103,24 +103,20 @@ QRectF Node::frameInTree() const
     return f;
 }
 
-bool Node::isAnimating() const
+bool Node::isAnimating() const { return moving_ || runningLoops(); }
+
+void Node::noteMotionEnded()
 {
-    if (runningLoops())
-        return true;
-    for (const auto &[key, a] : props_)
-        if (a.isActive())
-            return true;
-    return false;
+    moving_ = std::any_of(props_.begin(), props_.end(), [](const Animator &a) { return a.isActive(); });
 }
 
 Animator &Node::animator(Prop prop, double initial)
 {
-    auto it = props_.find(int(prop));
-    if (it == props_.end()) {
-        it = props_.emplace(int(prop), Animator(initial)).first;
+    bool made = false;
+    Animator &a = props_.obtain(int(prop), initial, made);
+    if (made)
         noteChanged();
-    }
-    return it->second;
+    return a;
 }
 
 void Node::setProp(Prop prop, double value, const ReconcileContext &ctx,
@@ -145,8 +141,12 @@ void Node::setPropWith(Prop prop, double value, const std::optional<Animation> &
         return;
     a.set(value, animation, tree_.now(), std::move(completion));
     noteChanged();
-    if (a.isActive())
+    if (a.isActive()) {
+        moving_ = true;
         tree_.noteMotion();
+    } else if (moving_) {
+        noteMotionEnded();
+    }
 }
 
 void Node::jumpProp(Prop prop, double value)
@@ -155,13 +155,16 @@ void Node::jumpProp(Prop prop, double value)
     if (a.target() != value || a.isActive())
         noteChanged();
     a.jump(value);
+    if (moving_)
+        noteMotionEnded();
 }
 
 bool Node::stepAnimations(double now)
 {
     bool moving = false;
-    for (auto &[key, a] : props_)
+    for (Animator &a : props_)
         moving = a.step(now) || moving;
+    moving_ = moving;
     return moving;
 }
 

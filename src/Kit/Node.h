@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Animator.h"
+#include "Kit/PropTable.h"
 #include "Kit/Damage.h"
 #include "Kit/Element.h"
 
@@ -74,7 +75,7 @@ public:
     void setPropWith(Prop prop, double value, const std::optional<Animation> &animation,
                      std::shared_ptr<void> completion = {});
     void jumpProp(Prop prop, double value);
-    bool hasProp(Prop prop) const { return props_.count(int(prop)) != 0; }
+    bool hasProp(Prop prop) const { return props_.contains(int(prop)); }
 
     // The loops that drive some of this node's presented values (null for none).
     void setLoops(std::shared_ptr<const LoopBindings> loops);
@@ -82,12 +83,6 @@ public:
     // The loops in force now: null when there are none or the tree is not shown.
     const LoopBindings *runningLoops() const;
 
-    // Spec-specific retained state. Descriptions and painting, which see the node as const, keep
-    // theirs here too: views through kit::viewState (Kit/ViewState.h).
-    mutable std::any state;
-    // The offscreen layer this node's effect drew last, kept while it can be shown again
-    // (Layers.h); null until an effect keeps one.
-    mutable std::unique_ptr<LayerCache> layerCache;
     // What the subtree covered at the tree's last tracked paint (Tree::takeDamage).
     mutable DrawnRecord drawn;
 
@@ -97,25 +92,39 @@ private:
     Animator &animator(Prop prop, double initial);
     double animatedValue(Prop prop, double fallback) const;
     bool stepAnimations(double now);
+    void noteMotionEnded();  // a number came to rest: whether any other still moves
 
+    void stamp(uint64_t at);
+
+    // What painting and the damage walk read of every node they pass, first.
     Tree &tree_;
     Node *parent_;
     std::shared_ptr<const Spec> spec_;
     std::vector<std::unique_ptr<Node>> children_;
-    std::map<int, Animator> props_;
+    PropTable props_;
     std::shared_ptr<const LoopBindings> loops_;
-    Env env_;
+    uint64_t changedAt_ = 0;
+    uint64_t subtreeChangedAt_ = 0;
     bool created_ = true;       // true until its first reconciliation ends
     bool leaving_ = false;      // removed, finishing its removal transition
+    bool dirty_ = false;
+    bool moving_ = false;       // one of its numbers is in motion (isAnimating reads no number)
+    Env env_;
     Node *transitionNode_ = nullptr;  // the node carrying the transition of this one
     uint64_t firedGeneration_ = 0;    // an implicit animation fired here in this update
     std::optional<Animation> firedAnimation_;
     std::shared_ptr<void> firedCompletion_;
     vesk::ObservationTracking observation_;
-    bool dirty_ = false;
-    uint64_t changedAt_ = 0;
-    uint64_t subtreeChangedAt_ = 0;
-    void stamp(uint64_t at);
+
+public:
+    // Spec-specific retained state. Descriptions and painting, which see the node as const, keep
+    // theirs here too: views through kit::viewState (Kit/ViewState.h).
+    mutable std::any state;
+    // The offscreen layer this node's effect drew last, kept while it can be shown again
+    // (Layers.h); null until an effect keeps one.
+    mutable std::unique_ptr<LayerCache> layerCache;
+
+private:
     struct SizeCache {
         Proposal proposal;
         QSizeF size;

@@ -54,7 +54,7 @@ AnyShape Rectangle()
                 QPainterPath p;
                 p.addRect(r);
                 return p;
-            }, {}, {}, nullptr, false};
+            }, {}, {}, nullptr, false, true};
 }
 
 AnyShape RoundedRectangle(double cornerRadius, CornerStyle style)
@@ -64,12 +64,12 @@ AnyShape RoundedRectangle(double cornerRadius, CornerStyle style)
                     QPainterPath p;
                     addRoundedRect(p, r, d[0], CornerStyle::circular);
                     return p;
-                }, {cornerRadius}, {}, nullptr, false};
+                }, {cornerRadius}, {}, nullptr, false, true};
     return {QStringLiteral("roundedRectangle.continuous"), [](const QRectF &r, const std::vector<double> &d) {
                 QPainterPath p;
                 addRoundedRect(p, r, d[0], CornerStyle::continuous);
                 return p;
-            }, {cornerRadius}, {}, nullptr, false};
+            }, {cornerRadius}, {}, nullptr, false, true};
 }
 
 AnyShape Capsule()
@@ -78,7 +78,7 @@ AnyShape Capsule()
                 QPainterPath p;
                 addRoundedRect(p, r, std::min(r.width(), r.height()) / 2, CornerStyle::circular);
                 return p;
-            }, {}, {}, nullptr, false};
+            }, {}, {}, nullptr, false, true};
 }
 
 AnyShape Circle()
@@ -88,7 +88,7 @@ AnyShape Circle()
                 QPainterPath p;
                 p.addEllipse(QRectF(r.center().x() - d / 2, r.center().y() - d / 2, d, d));
                 return p;
-            }, {}, {}, nullptr, false};
+            }, {}, {}, nullptr, false, true};
 }
 
 AnyShape Ellipse()
@@ -97,7 +97,7 @@ AnyShape Ellipse()
                 QPainterPath p;
                 p.addEllipse(r);
                 return p;
-            }, {}, {}, nullptr, false};
+            }, {}, {}, nullptr, false, true};
 }
 
 AnyShape Path(const QPainterPath &path, bool evenOdd)

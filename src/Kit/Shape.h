@@ -23,6 +23,9 @@ struct AnyShape {
     std::vector<double> constants;
     std::shared_ptr<const QPainterPath> fixed;  // a free-form path in the node's coordinates
     bool evenOdd = false;
+    // The outline never leaves the rectangle it is drawn in (whatever its numbers): where its ink
+    // may land is then known without building it.
+    bool insideRect = false;
 
     QPainterPath path(const QRectF &rect) const { return path(rect, data); }
     QPainterPath path(const QRectF &rect, const std::vector<double> &values) const;

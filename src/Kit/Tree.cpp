@@ -302,6 +302,7 @@ void Tree::forgetNode(Node &node)
         pressTarget_ = nullptr;
     everyFrame_.erase(std::remove(everyFrame_.begin(), everyFrame_.end(), &node), everyFrame_.end());
     looping_.erase(&node);
+    loopPlan_.valid = false;  // it may name the node
     for (auto &p : pending_)
         if (p.node == &node)
             p.node = nullptr;
@@ -375,7 +376,7 @@ bool Tree::stepAll(Node &node, double now)
     for (auto it = children.begin(); it != children.end();) {
         Node &child = **it;
         const bool childMoving = stepAll(child, now);
-        if (child.leaving_ && !child.props_.at(int(Prop::appear)).isActive()) {
+        if (child.leaving_ && !child.props_.find(int(Prop::appear))->isActive()) {
             it = children.erase(it);
             node.noteChanged();
             continue;
@@ -490,12 +491,25 @@ QRegion Tree::takeDamage(double scale)
         return {};
     const bool tracking = tracksAt(scale);
     const HeldNow held(*this);
-    // Without a reference every node counts as changed, so every record is made again.
-    QRegion damage = collectDamage(*root_, scale, deviceRect(scale), tracking ? tracked_.stamp : 0, true);
+    QRegion damage;
+    loopsOnlyWalk_ = tracking && onlyLoopsMovedSincePlan();
+    if (loopsOnlyWalk_) {
+        damage = collectLoopDamage(loopPlan_, deviceRect(scale), tracked_.stamp, true);
+    } else {
+        // Without a reference every node counts as changed, so every record is made again.
+        damage = collectDamage(*root_, scale, deviceRect(scale), tracking ? tracked_.stamp : 0, true, &loopPlan_);
+        loopPlanPresents_ = presentsLoops();
+    }
     if (!tracking)
         damage = QRegion(deviceRect(scale));
     tracked_ = {true, scale, size_, stamp_};
     return damage;
+}
+
+bool Tree::onlyLoopsMovedSincePlan() const
+{
+    return loopPlan_.valid && !motion_ && everyFrame_.empty() && loopPlanPresents_ == presentsLoops()
+           && root_->subtreeChangedAt() <= tracked_.stamp;
 }
 
 void Tree::paintDamage(QPainter &painter, double scale, const QRegion &damage) const

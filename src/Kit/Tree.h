@@ -68,8 +68,12 @@ public:
     // bounded changed), widened to cover whole layers; what the tree draws now becomes the
     // reference for the next call. Empty when nothing changed.
     QRegion takeDamage(double scale);
-    // What takeDamage would return now, leaving the reference as it is.
+    // What takeDamage would return now, leaving the reference as it is (found by walking the
+    // whole tree).
     QRegion damage(double scale) const;
+    // Whether the last takeDamage found nothing but loops moving since its reference, and so
+    // walked the loops alone (for tests and benchmarks).
+    bool lastDamageWalkedLoopsOnly() const { return loopsOnlyWalk_; }
     // Paints the subtrees that reach into `damage` (device pixels, as takeDamage returned it)
     // into a painter already scaled to points and clipped to it, over pixels already cleared there.
     void paintDamage(QPainter &painter, double scale, const QRegion &damage) const;
@@ -147,6 +151,8 @@ private:
 
     QRect deviceRect(double scale) const;
     bool tracksAt(double scale) const;
+    // Whether the tracked records still hold but for the loops the plan names.
+    bool onlyLoopsMovedSincePlan() const;
 
     uint64_t changes_ = 0;
     // The reference of takeDamage: the scale and size it was taken at and the change stamp then.
@@ -157,6 +163,10 @@ private:
         uint64_t stamp = 0;
     };
     Tracked tracked_;
+    // Where the loops are, for frames in which only they move (see LoopPlan).
+    LoopPlan loopPlan_;
+    bool loopPlanPresents_ = false;  // presentsLoops() when it was made
+    bool loopsOnlyWalk_ = false;
     uint64_t stamp_ = 0;
     bool tearingDown_ = false;
     std::unique_ptr<Node> root_;

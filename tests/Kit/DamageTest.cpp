@@ -19,10 +19,14 @@ using kit::test::Difference;
 
 class Damage : public ::testing::Test {
 protected:
-    // Draws the next frame into the kept picture and checks it against a full repaint.
+    // Draws the next frame into the kept picture and checks it against a full repaint, and the
+    // damage taken (which a frame of loops alone finds by walking the loops) against what a walk of
+    // the whole tree finds.
     QRegion frame(double scale = 2)
     {
+        const QRegion whole = tree.damage(scale);
         const QRegion damage = tree.paintChanges(kept, scale);
+        EXPECT_EQ(damage, whole) << "(t=" << time.now() << ", loops alone: " << tree.lastDamageWalkedLoopsOnly() << ")";
         const Difference d = difference(kept, tree.render(scale));
         EXPECT_EQ(d.largest, 0) << "at " << d.at.x() << "," << d.at.y() << " (t=" << time.now() << ")";
         return damage;
@@ -236,4 +240,55 @@ TEST_F(Damage, AStillPartThatChangesLaterAndAFadedOutPartThatLoopsEqualFullRepai
     time.flush();
     frame();
     frames(0.3);
+}
+
+TEST_F(Damage, FramesOfLoopsAloneLookAtTheLoopsAndFindWhatTheWholeTreeGives)
+{
+    // Bars beside a blurred square whose layer they reach, under a clip, an offset and a scale;
+    // a faded-out group with a bar of its own; a fill that slides once and comes to rest.
+    vesk::Observed<bool> slid{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 4}, Fill(Color::white()).frame(12, 12).blur(4), bar(0), bar(6),
+                      ZStack({}, Fill(Color::white()).frame(20, 20), bar(0)).opacity(0),
+                      Fill(Color::rgb(0.5, 0.5, 0.5)).frame(10, 10).offset(slid.get() ? 20 : 0, 0))
+            .frame(120, 40)
+            .clipped()
+            .offset(5, 3)
+            .scaleEffect(1.2);
+    }));
+    frame();
+    frames(1.1);  // the bars start at 1 s
+    EXPECT_TRUE(tree.lastDamageWalkedLoopsOnly()) << "once only loops move";
+    const QRegion bouncing = frames(0.5);
+    // The square's blur reaches the first bar, so its layer is made whole: 65 to 80 points
+    // across after the scale, and 14 points of blur either side.
+    EXPECT_TRUE(bouncing.contains(QPoint(2 * 58, 2 * 53))) << "the far side of the blurred square";
+
+    withAnimation(Animation::easeInOut(0.2), [&] { slid = true; });
+    time.flush();
+    frame();
+    EXPECT_FALSE(tree.lastDamageWalkedLoopsOnly()) << "the slide is walked";
+    frames(0.4);  // the slide ends: the frame after its end still looks at what it moved
+    EXPECT_TRUE(tree.lastDamageWalkedLoopsOnly()) << "and loops alone are again";
+
+    // Stopped, the loops draw where they stopped (a picture of a hidden tree draws them where the
+    // clock puts them, so the kept pixels are not compared here).
+    tree.setShown(false);
+    const QRegion whole = tree.damage(2);
+    EXPECT_EQ(tree.paintChanges(kept, 2), whole);
+    EXPECT_FALSE(tree.lastDamageWalkedLoopsOnly());
+    time.advance(0.2);
+    EXPECT_TRUE(tree.paintChanges(kept, 2).isEmpty()) << "stopped loops draw nothing new";
+    tree.setShown(true);
+    EXPECT_FALSE(frames(0.2).isEmpty());
+}
+
+TEST_F(Damage, LoopsInATranslucentGroupAreWalkedWithTheirLayer)
+{
+    // A group faded to a half is drawn through a layer: its bars' damage makes all of it again,
+    // which only the whole walk knows, so these frames never look at the loops alone.
+    tree.setRoot(HStack({.spacing = 6}, ZStack({}, Fill(Color::white()).frame(20, 20), bar(0)).opacity(0.5), bar(0)));
+    frame();
+    frames(0.3);
+    EXPECT_FALSE(tree.lastDamageWalkedLoopsOnly());
 }

@@ -121,6 +121,31 @@ TEST_F(Painting, CustomPainterGetsItsRectangleAndAnimatedValues)
     EXPECT_NEAR(values[0], 0.625, 1e-6);
 }
 
+TEST_F(Painting, APainterWithManyValuesAnimatesEachOfThem)
+{
+    // Sixty numbers: more than a node keeps by its mask, so the rest are kept in order beside them.
+    std::vector<double> from(60), to(60), values;
+    for (size_t i = 0; i < from.size(); ++i) {
+        from[i] = double(i);
+        to[i] = 100.0 + 2.0 * double(i);
+    }
+    const auto painter = [&](const std::vector<double> &v) {
+        return Painter(AnyValue::of(1), v, [&](QPainter &, const QRectF &, const std::vector<double> &d) { values = d; })
+            .frame(20, 10);
+    };
+    render(painter(from), {20, 10});
+    ASSERT_EQ(values, from);
+    withAnimation(Animation::linear(1), [&] { tree.setRoot(painter(to)); });
+    time.advance(0.25);
+    tree.render(1);
+    ASSERT_EQ(values.size(), 60u);
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_NEAR(values[i], from[i] + 0.25 * (to[i] - from[i]), 1e-6) << "value " << i;
+    time.advance(1);
+    tree.render(1);
+    EXPECT_EQ(values, to);
+}
+
 TEST_F(Painting, RenderScaleSetsThePixelSize)
 {
     EXPECT_EQ(render(Fill(Color::white()), {10.5, 7}, 2).size(), QSize(21, 14));
