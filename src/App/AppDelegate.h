@@ -108,7 +108,6 @@ private:
     WorkItem launchRest_;
     WorkItem onboardingItem_;
     WorkItem updaterItem_;
-    WorkItem releasePagesItem_;
     WorkItem quitItem_;
     Lifetime lifetime_;
 };
