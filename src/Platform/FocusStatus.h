@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/Signal.h"
+
 #include <functional>
 #include <optional>
 
@@ -21,6 +23,12 @@ public:
     virtual std::optional<bool> focusIfAuthorised() const { return isAuthorised() ? isFocused() : std::nullopt; }
     // Answers isAuthorised() later on the main queue; nothing prompts on Linux.
     virtual void request(std::function<void(bool granted)> done) = 0;
+    // Whether anything could answer now: false only while there is no source at all (no
+    // notification server runs, and the desktop is not GNOME), when there is nothing to ask and so
+    // nothing to poll until one comes (`sourceChanged`).
+    virtual bool hasSource() const { return true; }
+    // hasSource() may have changed (main thread).
+    Signal<> sourceChanged;
 };
 
 // The installed service: the desktop's unless a test or tool installed another.

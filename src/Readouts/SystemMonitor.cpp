@@ -9,15 +9,27 @@ SystemMonitor::SystemMonitor(KeyboardState &keyboard, FocusStatus &focus)
 
 void SystemMonitor::start()
 {
-    if (focusPoll_.connected())
+    if (started_)
         return;
+    started_ = true;
     layout_ = keyboard_.layoutChanged.connect([this] { inputSourceChanged(); });
     modifiers_ = keyboard_.modifiersChanged.connect([this] { checkCapsLock(); });
     // A keyboard that announces every change has nothing for a poll to find, and sparing the
     // poll spares the process nine wake-ups in ten.
     if (!keyboard_.notifiesEveryChange())
         capsLockPoll_ = tick_.subscribe([this] { checkCapsLock(); });
-    focusPoll_ = tick_.subscribe([this] { pollFocus(); }, focusEvery);
+    focusSource_ = focus_.sourceChanged.connect([this] { followFocusSource(); });
+    followFocusSource();
+}
+
+void SystemMonitor::followFocusSource()
+{
+    // Where nothing could say whether a Focus is on there is nothing to ask: the poll waits,
+    // waking nothing, until a source comes.
+    if (!focus_.hasSource())
+        focusPoll_.reset();
+    else if (!focusPoll_.connected())
+        focusPoll_ = tick_.subscribe([this] { pollFocus(); }, focusEvery);
 }
 
 void SystemMonitor::checkCapsLock()

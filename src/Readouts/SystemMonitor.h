@@ -14,8 +14,8 @@ namespace vesk {
 // Caps Lock, the keyboard layout ("input source") and do-not-disturb ("Focus"), for the island's
 // readouts. Each is reported only when it changes. The keyboard's notifications and, where they
 // can miss a change, a 0.1 s poll both see Caps Lock (reported once either way); Focus is read on
-// every 20th tick of the 0.1 s tick (every 2 s), only while it can be read, and its first known
-// state is recorded, never reported. Callbacks run on the main thread. Other polls of the same
+// every 20th tick of the 0.1 s tick (every 2 s), only while it can be read and only while there is
+// a source to read it from, and its first known state is recorded, never reported. Callbacks run on the main thread. Other polls of the same
 // period (the brightness watch) run on the same tick, so together they wake the process ten times
 // a second, not twenty; with the keyboard's poll spared and no other, it wakes every 2 s.
 class SystemMonitor {
@@ -30,7 +30,7 @@ public:
 
     // Follows the keyboard's notifications and starts the poll; called once, after the callbacks.
     void start();
-    bool isStarted() const { return focusPoll_.connected(); }
+    bool isStarted() const { return started_; }
     // The 0.1 s tick the poll runs on, for other polls to share.
     SharedTick &tick() { return tick_; }
 
@@ -49,6 +49,7 @@ private:
     void checkCapsLock();
     void inputSourceChanged();
     void pollFocus();
+    void followFocusSource();
 
     KeyboardState &keyboard_;
     FocusStatus &focus_;
@@ -56,8 +57,10 @@ private:
     std::optional<std::string> inputSource_;
     std::optional<bool> isFocused_;
     SharedTick tick_{pollInterval};
+    bool started_ = false;
     Connection capsLockPoll_;
     Connection focusPoll_;
+    Connection focusSource_;
     Connection modifiers_;
     Connection layout_;
 };

@@ -96,6 +96,27 @@ TEST(FocusIntegrationTest, TheServersInhibitedIsFocusWhileItRuns)
     EXPECT_TRUE(test::waitFor([&] { return !focus.isFocused(); })) << "the server went: unknown again";
 }
 
+TEST(FocusIntegrationTest, ASourceIsThereWhileAServerRunsOrUnderGnome)
+{
+    test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");
+    FocusStatus &focus = focusStatus();
+    // A server of an earlier test may not have been seen to go yet.
+    ASSERT_TRUE(test::waitFor([&] { return !focus.hasSource(); })) << "no server, not GNOME: nothing to ask";
+    int changes = 0;
+    Connection changed = focus.sourceChanged.connect([&] { ++changes; });
+    {
+        FakeNotificationServer server;
+        Owner owner(&server);
+        ASSERT_TRUE(owner.owned());
+        ASSERT_TRUE(test::waitFor([&] { return changes == 1; })) << "the server's coming is announced";
+        EXPECT_TRUE(focus.hasSource());
+    }
+    ASSERT_TRUE(test::waitFor([&] { return changes == 2; })) << "and its going";
+    EXPECT_FALSE(focus.hasSource());
+    test::ScopedEnv gnome("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+    EXPECT_TRUE(focus.hasSource()) << "GNOME's setting is a source";
+}
+
 TEST(FocusIntegrationTest, AValueOfAnotherTypeIsIgnored)
 {
     test::ScopedEnv desktop("XDG_CURRENT_DESKTOP", "KDE");

@@ -142,3 +142,27 @@ TEST_F(SystemMonitorTest, AKeyboardThatAnnouncesEveryChangeIsNotPolled)
     time.advance(0.05);
     EXPECT_EQ(focused, (std::vector<bool>{false, true}));
 }
+
+TEST_F(SystemMonitorTest, WithNothingToAskForFocusNothingWakesUntilASourceComes)
+{
+    keyboard.notifiesEvery = true;
+    focus.focused = true;
+    focus.source = false;  // no notification server, not GNOME
+    make();
+    time.advance(10);
+    EXPECT_FALSE(time.queue().nextDue()) << "no poll waits on the queue";
+    EXPECT_FALSE(monitor->isFocused());
+
+    focus.setSource(true);
+    EXPECT_NEAR(*time.queue().nextDue(), time.now() + 2.0, 1e-9);
+    time.advance(2.0);
+    EXPECT_EQ(monitor->isFocused(), true) << "the first answer is recorded";
+    focus.focused = false;
+    time.advance(2.0);
+    EXPECT_EQ(focused, std::vector<bool>{false});
+
+    focus.setSource(false);
+    time.advance(4.0);
+    EXPECT_FALSE(time.queue().nextDue()) << "gone again, the poll stops";
+    EXPECT_EQ(monitor->isFocused(), false) << "what was known stays";
+}

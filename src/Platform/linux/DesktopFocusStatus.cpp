@@ -27,11 +27,18 @@ public:
     {
         // Watched before asked, so no change between the answer and the first announcement is lost.
         QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged,
-                         [this](const QString &, const QString &, const QString &owner) { runs_ = !owner.isEmpty(); });
+                         [this](const QString &, const QString &, const QString &owner) {
+                             const bool runs = !owner.isEmpty();
+                             if (runs == runs_)
+                                 return;
+                             runs_ = runs;
+                             changed();
+                         });
         auto bus = QDBusConnection::sessionBus();
         runs_ = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(notifications).value();
     }
     bool runs() const { return runs_; }
+    Signal<> changed;
 
 private:
     QDBusServiceWatcher watcher_;
@@ -40,10 +47,16 @@ private:
 
 // The notification server's `Inhibited` (KDE's do-not-disturb), read only while the server runs:
 // asking a name without an owner could start one.
-std::optional<bool> inhibited()
+NotificationServerWatch &notificationServer()
 {
     // Made on first use, on the main thread, and kept to the end: it belongs to the bus connection.
-    static const NotificationServerWatch &server = *new NotificationServerWatch;
+    static NotificationServerWatch &server = *new NotificationServerWatch;
+    return server;
+}
+
+std::optional<bool> inhibited()
+{
+    const NotificationServerWatch &server = notificationServer();
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !server.runs())
         return std::nullopt;
@@ -88,6 +101,15 @@ public:
                 done(isAuthorised());
         });
     }
+    bool hasSource() const override
+    {
+        if (!serverChanged_.connected())
+            serverChanged_ = notificationServer().changed.connect([this] { sourceChanged(); });
+        return notificationServer().runs() || underGnome();
+    }
+
+private:
+    mutable Connection serverChanged_;
 };
 
 InstalledService<FocusStatus, DesktopFocusStatus> installed;

@@ -11,9 +11,16 @@ public:
     bool isAuthorised() const override { return permission.isGranted(); }
     std::optional<bool> isFocused() const override { return focused; }
     void request(std::function<void(bool)> done) override { permission.request(std::move(done)); }
+    bool hasSource() const override { return source; }
+    void setSource(bool present)
+    {
+        source = present;
+        sourceChanged();
+    }
 
     SimAccessPermission permission;
     std::optional<bool> focused = false;
+    bool source = true;
 };
 
 }  // namespace vesk
