@@ -7,9 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 
+#include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace vesk;
 using Event = BatteryService::Event;
@@ -70,4 +75,33 @@ TEST(BatteryIntegrationTest, SignalsOfOtherSendersAreIgnored)
     ASSERT_TRUE(test::waitFor([&] { return calls >= 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 1);
+}
+
+// Without UPower and without a battery nothing is polled: the kernel's word that a supply came
+// (here from a socket the test writes to) is what says to read again, and a battery that came is
+// then read every 5 s.
+TEST(BatteryIntegrationTest, WithoutUPowerOrABatteryOnlyTheKernelsWordIsAwaited)
+{
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, ends), 0);
+    const auto announce = [&](const std::string &message) {
+        ASSERT_EQ(::send(ends[1], message.data(), message.size(), 0), ssize_t(message.size()));
+    };
+    test::SysfsTree tree;
+    tree.supply("AC", "Mains", {{"online", "1"}});
+    SysfsPowerSupply supply(tree.root(), true, std::make_unique<PowerSupplyEvents>(ends[0], false));
+    int calls = 0;
+    supply.watch([&] { ++calls; });
+    ASSERT_TRUE(test::waitFor([&] { return !supply.isPolling(); })) << "no UPower, no battery: no timer";
+
+    using namespace std::string_literals;
+    tree.supply("BAT0", "Battery", {{"capacity", "40"}, {"status", "Discharging"}});
+    announce("add@/devices/usb1/input3\0ACTION=add\0SUBSYSTEM=input\0"s);
+    announce("add@/devices/LNXSYSTM:00/power_supply/BAT0\0ACTION=add\0SUBSYSTEM=power_supply\0"s);
+    ASSERT_TRUE(test::waitFor([&] { return calls >= 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 1) << "another subsystem's announcement is not the supplies' word";
+    EXPECT_EQ(supply.read(), (BatteryReading{40, true}));
+    EXPECT_TRUE(supply.isPolling()) << "a battery's charge is asked for again every 5 s";
+    ::close(ends[1]);
 }

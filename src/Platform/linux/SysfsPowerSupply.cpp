@@ -11,9 +11,11 @@ namespace {
 const QString upower = QStringLiteral("org.freedesktop.UPower");
 }
 
-SysfsPowerSupply::SysfsPowerSupply(std::string sysRoot, bool useUPower)
-    : root_(std::move(sysRoot)), useUPower_(useUPower)
+SysfsPowerSupply::SysfsPowerSupply(std::string sysRoot, bool useUPower, std::unique_ptr<PowerSupplyEvents> events)
+    : root_(std::move(sysRoot)), useUPower_(useUPower), events_(std::move(events))
 {
+    if (!events_ && useUPower_ && root_ == "/sys")
+        events_ = PowerSupplyEvents::fromKernel();
 }
 
 SysfsPowerSupply::~SysfsPowerSupply() = default;
@@ -21,6 +23,15 @@ SysfsPowerSupply::~SysfsPowerSupply() = default;
 void SysfsPowerSupply::watch(std::function<void()> changed)
 {
     changed_ = std::move(changed);
+    if (events_)
+        kernelChanged_ = events_->changed.connect([this] {
+            // UPower, while it runs, has its own word for the same change.
+            if (upowerPresent_)
+                return;
+            followWithoutUPower();
+            if (changed_)
+                changed_();
+        });
     auto bus = QDBusConnection::systemBus();
     if (!useUPower_ || !bus.isConnected()) {
         ownerChanged(false);
@@ -48,8 +59,17 @@ void SysfsPowerSupply::ownerChanged(bool present)
     upowerPresent_ = present;
     if (present)
         poll_.stop();
+    else
+        followWithoutUPower();
+}
+
+void SysfsPowerSupply::followWithoutUPower()
+{
+    if (events_ && !readSysfsBattery(root_))
+        poll_.stop();
     else if (!poll_.isRunning())
         poll_.start(pollInterval, [this] {
+            followWithoutUPower();
             if (changed_)
                 changed_();
         });
