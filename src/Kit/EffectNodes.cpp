@@ -69,6 +69,9 @@ void BlurSpec::paint(const Node &node, PaintContext &ctx) const
     paintFaded(node, 1, r, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
 }
 
+// Unblurred it paints its content as it is (a blur that is a fade's only picture is at least this).
+bool BlurSpec::changesPainterStateFor(const Node &node) const { return node.value(Prop::blur, 0) >= 0.05; }
+
 void BlurSpec::describe(const Node &node, QString &out) const
 {
     out += QStringLiteral(" blur=") + num(std::max(0.0, node.value(Prop::blur, 0)));
@@ -193,6 +196,12 @@ void ScaleSpec::paint(const Node &node, PaintContext &ctx) const
 {
     ctx.painter.setTransform(transform(node), true);
     ctx.paintChildren(node);
+}
+
+// At a scale of 1 its transform moves nothing.
+bool ScaleSpec::changesPainterStateFor(const Node &node) const
+{
+    return node.value(Prop::scaleX, sx) != 1 || node.value(Prop::scaleY, sy) != 1;
 }
 
 void ScaleSpec::describe(const Node &node, QString &out) const

@@ -40,6 +40,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     double radius;
 };
@@ -70,6 +71,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     QTransform transform(const Node &node) const;
     double sx, sy;

@@ -382,6 +382,10 @@ public:
     // Whether paint() leaves the painter's state (clip, opacity, transform) changed, so that the
     // caller must save and restore around it. Containers and most leaves do not.
     virtual bool changesPainterState() const { return true; }
+    // The same for this node as it is now: an effect whose values change nothing (an opacity of 1,
+    // a scale of 1, no blur) paints its content as it is, and a saved state costs more than the
+    // drawing of many a node.
+    virtual bool changesPainterStateFor(const Node &) const { return changesPainterState(); }
 
     // Hit testing: where a point in this node's coordinates lands in its children's parent space
     // (the inverse of what paint does to them), whether the node takes hits now, and whether a

@@ -237,8 +237,10 @@ void OffsetSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const
 
 void OffsetSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    ctx.painter.translate(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
+    const QPointF offset(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
+    ctx.painter.translate(offset);
     ctx.paintChildren(node);
+    ctx.painter.translate(-offset);
 }
 
 void OffsetSpec::describe(const Node &node, QString &out) const
@@ -285,6 +287,13 @@ void OpacitySpec::paint(const Node &node, PaintContext &ctx) const
 }
 
 bool OpacitySpec::drawsNothing(const Node &node) const { return node.value(Prop::opacity, 1) <= 0.0005; }
+
+bool OpacitySpec::changesPainterStateFor(const Node &node) const
+{
+    // Faded out it paints nothing; whole it paints its content as it is.
+    const double o = node.value(Prop::opacity, 1);
+    return o > 0.0005 && o < 1;
+}
 
 void OpacitySpec::describe(const Node &node, QString &out) const
 {

@@ -138,6 +138,7 @@ public:
     }
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return false; }  // it moves back after its content
     void describe(const Node &node, QString &out) const override;
     QPointF toChildCoordinates(const Node &node, QPointF p) const override;
     std::shared_ptr<Spec> withOwnAnimation(std::optional<Animation> animation) const override;
@@ -156,6 +157,7 @@ public:
     }
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     bool allowsHits(const Node &node) const override;
     bool drawsNothing(const Node &node) const override;

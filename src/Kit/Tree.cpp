@@ -643,7 +643,7 @@ void PaintContext::paintChild(const Node &child)
     if (damage && !touchesDamage(child, *damage))
         return;  // nothing of it is repainted
     const QRectF f = child.frame();
-    if (!child.hasProp(Prop::appear) && !child.spec().changesPainterState()) {
+    if (!child.hasProp(Prop::appear) && !child.spec().changesPainterStateFor(child)) {
         // Nothing to restore but the position: saving the whole painter state for every node
         // would cost more than the drawing of many of them.
         painter.translate(f.topLeft());
