@@ -40,6 +40,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     double radius;
@@ -56,6 +57,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     Color color;
     double radius, x, y;
@@ -71,6 +73,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     QTransform transform(const Node &node) const;
@@ -89,6 +92,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     QTransform transform(const Node &node) const;
     double degrees;
@@ -108,6 +112,7 @@ public:
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     Alignment alignment;
 };
 
@@ -120,6 +125,7 @@ public:
     const char *kind() const override { return "AlphaThreshold"; }
     bool sameProperties(const Spec &other) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     double min, max;
     Color color;
@@ -136,6 +142,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     bool enabled;
 };
 

@@ -379,9 +379,10 @@ public:
     // hand), so that a fade of it must be composited as one picture rather than given to the painter.
     virtual bool overlapsItself(const Node &node) const { return false; }
 
-    // Whether paint() leaves the painter's state (clip, opacity, transform) changed, so that the
-    // caller must save and restore around it. Containers and most leaves do not.
-    virtual bool changesPainterState() const { return true; }
+    // Whether paint() may leave the painter's state (clip, opacity, transform) changed, so that the
+    // caller must save and restore around it. The default paint (the children, in order) does not,
+    // nor do containers and most leaves; a spec whose own paint changes the state says so.
+    virtual bool changesPainterState() const { return false; }
     // The same for this node as it is now: an effect whose values change nothing (an opacity of 1,
     // a scale of 1, no blur) paints its content as it is, and a saved state costs more than the
     // drawing of many a node.

@@ -121,6 +121,7 @@ public:
         if (!previous)
             node.jumpProp(Prop::opacity, 1);
     }
+    bool changesPainterStateFor(const Node &node) const override { return node.value(Prop::opacity, 1) != 1; }
     void paint(const Node &node, PaintContext &ctx) const override
     {
         const double o = node.value(Prop::opacity, 1);

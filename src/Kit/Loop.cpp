@@ -102,14 +102,21 @@ public:
         if (Node *target = contentOf(node))
             target->setLoops(contentShared);
     }
+    // Its run moves the painter back after the content; only a fade given to the painter stays.
+    bool changesPainterStateFor(const Node &node) const override
+    {
+        const double o = node.value(Prop::opacity, 1);
+        return o > 0.0005 && o < 1;
+    }
     void paint(const Node &node, PaintContext &ctx) const override
     {
-        ctx.painter.translate(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
+        const QPointF run(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
         const double o = std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
+        if (o <= 0.0005)
+            return;
+        ctx.painter.translate(run);
         if (o >= 1) {
             ctx.paintChildren(node);
-        } else if (o <= 0.0005) {
-            return;
         } else if (drawsSinglePrimitive(node)) {
             // One primitive cannot overlap itself: the opacity goes straight to the painter.
             ctx.painter.setOpacity(ctx.painter.opacity() * o);
@@ -117,6 +124,7 @@ public:
         } else {
             paintFaded(node, o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); });
         }
+        ctx.painter.translate(-run);
     }
     QPointF toChildCoordinates(const Node &node, QPointF p) const override
     {

@@ -157,6 +157,7 @@ public:
     }
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
     bool allowsHits(const Node &node) const override;
@@ -178,6 +179,7 @@ public:
     bool sameProperties(const Spec &other) const override { return shape == static_cast<const ClipSpec &>(other).shape; }
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     AnyShape shape;
 };

@@ -76,6 +76,7 @@ public:
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
     QImage image;
@@ -94,6 +95,7 @@ public:
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
     AnyValue key;
