@@ -1,9 +1,11 @@
-// The media views as the island's panel draws them at 2 device pixels per point: the open media
-// page with a 600 x 600 artwork, both title lines and the bars looping, and the closed island with
-// the live activity looping. Each iteration is one frame: the virtual clock moves 1/60 s (the
-// loops move, no view body is described for them: `evaluations` counts descriptions per frame)
-// and the panel is painted, in full or (the `Damaged` ones, as the panel does) only where the
-// drawing changed. Then a check that a paused track asks for no frame at all.
+// The media views as the island's panel draws them at 2 device pixels per point (the `Capsule`
+// ones at 1, on a display without a notch): the open media page with a 600 x 600 artwork, both
+// title lines and the bars looping, and the closed island with the live activity looping. Each
+// iteration is one frame: the virtual clock moves 1/60 s (the loops move, no view body is described
+// for them: `evaluations` counts descriptions per frame) and the panel is painted, in full or (the
+// `Damaged` ones, as the panel does) only where the drawing changed (`loopsAlone`: the share of
+// frames whose damage was found by walking the loops alone). Then a check that a paused track
+// asks for no frame at all.
 // Qt's raster engine hands large fills to its thread pool, so the frames count the CPU time of the
 // whole process: on one core that is the frame's cost.
 #include "FramePaint.h"
@@ -30,7 +32,7 @@ using namespace vesk;
 namespace {
 
 struct MediaIsland : bench::SimIsland {
-    MediaIsland()
+    explicit MediaIsland(bool capsule = false) : SimIsland(capsule)
     {
         // The application's filling, on slots of this island's own (the other benchmarks measure
         // the standard slots empty).
@@ -68,25 +70,26 @@ struct MediaIsland : bench::SimIsland {
     }
     // With `damaged`, each frame repaints only what changed into the picture kept from the last
     // (as the panel does): `repaintedPixels` counts the device pixels repainted per frame.
-    void frames(benchmark::State &state, bool damaged = false)
+    void frames(benchmark::State &state, bool damaged = false, double scale = 2)
     {
-        QImage target(QSize(1520, 600), QImage::Format_ARGB32_Premultiplied);
+        QImage target(tree.size().toSize() * scale, QImage::Format_ARGB32_Premultiplied);
         if (damaged)
-            tree.paintChanges(target, 2);
+            tree.paintChanges(target, scale);
         const uint64_t before = tree.evaluationCount();
-        int64_t count = 0;
+        int64_t count = 0, loopsAlone = 0;
         double repainted = 0;
         for (auto _ : state) {
             time.advance(1.0 / 60);
             if (damaged) {
-                for (const QRect &r : tree.paintChanges(target, 2))
+                for (const QRect &r : tree.paintChanges(target, scale))
                     repainted += double(r.width()) * r.height();
+                loopsAlone += tree.lastDamageWalkedLoopsOnly();
             } else {
                 target.fill(Qt::transparent);
                 QPainter painter(&target);
                 painter.setRenderHint(QPainter::Antialiasing);
-                painter.scale(2, 2);
-                tree.paint(painter, 2);
+                painter.scale(scale, scale);
+                tree.paint(painter, scale);
                 repainted += double(target.width()) * target.height();
             }
             benchmark::DoNotOptimize(target.bits());
@@ -94,6 +97,8 @@ struct MediaIsland : bench::SimIsland {
         }
         state.counters["evaluations"] = double(tree.evaluationCount() - before) / double(std::max<int64_t>(count, 1));
         state.counters["repaintedPixels"] = repainted / double(std::max<int64_t>(count, 1));
+        if (damaged)
+            state.counters["loopsAlone"] = double(loopsAlone) / double(std::max<int64_t>(count, 1));
     }
 
     NotchViewSlots islandSlots;
@@ -119,22 +124,28 @@ static void BM_MediaPageOpenLooping(benchmark::State &state)
 }
 BENCHMARK(BM_MediaPageOpenLooping)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
-static void liveActivityClosedLooping(benchmark::State &state, bool damaged)
+static void liveActivityClosedLooping(benchmark::State &state, bool damaged, bool capsule = false)
 {
-    MediaIsland island;
+    MediaIsland island(capsule);
     island.play(true);
     island.time.advance(3);
     if (island.model->state() != NotchState::live || !looping(island.tree)) {
         state.SkipWithError("the closed island shows no looping live activity");
         return;
     }
-    island.frames(state, damaged);
+    island.frames(state, damaged, capsule ? 1 : 2);
 }
 static void BM_LiveActivityClosedLooping(benchmark::State &state) { liveActivityClosedLooping(state, false); }
 BENCHMARK(BM_LiveActivityClosedLooping)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 // The same frames as the panel paints them: only the bars' few points are repainted.
 static void BM_LiveActivityClosedLoopingDamaged(benchmark::State &state) { liveActivityClosedLooping(state, true); }
 BENCHMARK(BM_LiveActivityClosedLoopingDamaged)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+// The same on a 1920 x 1080 display at scale 1 without a notch, in the capsule style: the island
+// of a desktop, and of live-cost's measurement.
+static void BM_LiveActivityClosedLoopingCapsule(benchmark::State &state) { liveActivityClosedLooping(state, false, true); }
+BENCHMARK(BM_LiveActivityClosedLoopingCapsule)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+static void BM_LiveActivityClosedLoopingCapsuleDamaged(benchmark::State &state) { liveActivityClosedLooping(state, true, true); }
+BENCHMARK(BM_LiveActivityClosedLoopingCapsuleDamaged)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 // A track that pauses: once the bars have settled into dots nothing asks for a frame.
 static void BM_LiveActivityPausedAsksForNoFrame(benchmark::State &state)

@@ -14,10 +14,11 @@
 
 namespace vesk::bench {
 
-// The primary island model, settled on a simulated 1512 x 982 laptop display with a notch, with
-// fresh settings and simulated platform services installed for its lifetime.
+// The primary island model, settled on a simulated 1512 x 982 laptop display with a notch (or, with
+// `capsule`, on a 1920 x 1080 display at scale 1 without one, in the capsule style), with fresh
+// settings and simulated platform services installed for its lifetime.
 struct SimIsland {
-    SimIsland()
+    explicit SimIsland(bool capsule = false)
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
         UserDefaults::standard().set(Defaults::migrationFlagKey, true);
@@ -25,9 +26,12 @@ struct SimIsland {
         setWorkspace(&workspace);
         setAudioDevices(&audio);
         SpaceSwipeDetector::setShared(&swipes);
-        screens.plug("eDP-1", QSizeF(1512, 982), 2, QSizeF(185, 32), 37);
+        if (capsule)
+            screens.plug("DP-1", QSizeF(1920, 1080), 1, std::nullopt, 24);
+        else
+            screens.plug("eDP-1", QSizeF(1512, 982), 2, QSizeF(185, 32), 37);
         model = NotchViewModel::makePrimary();
-        model->updateNotch(screens.screens().front(), IslandStyle::notch, false);
+        model->updateNotch(screens.screens().front(), capsule ? IslandStyle::pill : IslandStyle::notch, false);
         time.advance(1);
     }
     ~SimIsland()
