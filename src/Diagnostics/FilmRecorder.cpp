@@ -90,6 +90,10 @@ void FilmRecorder::scheduleTick()
 void FilmRecorder::tick()
 {
     const double t = appClock().now() - start_;
+    // A tick that ran so late that the film is over takes nothing: the film is its length long,
+    // however busy the machine (its end is due, and follows).
+    if (t >= length(variant_))
+        return;
     ++ticks_;
     scheduleTick();
     if (!lockRect_) {

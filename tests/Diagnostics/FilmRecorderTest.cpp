@@ -96,6 +96,20 @@ TEST_F(FilmRecorderTest, PillFilmRecordsIslandFramesForEightSecondsThenEnds)
         ASSERT_FALSE(QImage(folder.filePath("film/island/" + name)).isNull()) << name.toStdString();
 }
 
+TEST_F(FilmRecorderTest, ATickThatRunsLatePastTheEndTakesNoFrame)
+{
+    auto film = record(filmDir(), FilmRecorder::Variant::pill);
+    time.advance(7.975);  // the tick of 7.9833 s is next, then the end at 8 s
+    const size_t before = film->islandTimes().size();
+    // The machine stalls: both run at 8.1 s, the tick first.
+    time.clock().setMonotonic(time.now() + 0.125);
+    time.flush();
+    ASSERT_TRUE(terminatedAt);
+    EXPECT_EQ(film->islandTimes().size(), before);
+    EXPECT_LT(film->islandTimes().back(), 8.0);
+    EXPECT_EQ(frames("island"), expectedNames(before));
+}
+
 TEST_F(FilmRecorderTest, PillScriptPlaysTheFirstTrackAndRunsTheTimerForAWhile)
 {
     auto film = record(filmDir(), FilmRecorder::Variant::pill);
