@@ -645,10 +645,14 @@ void PaintContext::paintChild(const Node &child)
     const QRectF f = child.frame();
     if (!child.hasProp(Prop::appear) && !child.spec().changesPainterStateFor(child)) {
         // Nothing to restore but the position: saving the whole painter state for every node
-        // would cost more than the drawing of many of them.
-        painter.translate(f.topLeft());
+        // would cost more than the drawing of many of them. Most modifiers sit where their parent
+        // does, and moving the painter by nothing still costs Qt its matrix bookkeeping.
+        const bool moves = !f.topLeft().isNull();
+        if (moves)
+            painter.translate(f.topLeft());
         child.spec().paint(child, *this);
-        painter.translate(-f.topLeft());
+        if (moves)
+            painter.translate(-f.topLeft());
         return;
     }
     painter.save();
