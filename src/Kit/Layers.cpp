@@ -162,37 +162,39 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
 {
     QPainter &painter = ctx.painter;
     const QTransform world = painter.worldTransform();
-    QRectF device = world.mapRect(options.bounds);
-    if (options.reach && painter.hasClipping()) {
-        const double pad = std::ceil(*options.reach) + 1;
-        device = device.intersected(world.mapRect(painter.clipBoundingRect()).adjusted(-pad, -pad, pad, pad));
-    }
+    QRectF whole = world.mapRect(options.bounds);
     // Nothing outside the target can show, so the layer stops at its edges (with room for a blur
     // to pull in what lies just outside).
     if (painter.device()) {
         const double pad = 64;
         const QRectF target(-pad, -pad, painter.device()->width() + 2 * pad, painter.device()->height() + 2 * pad);
-        device = device.intersected(target);
+        whole = whole.intersected(target);
     }
-    const QRect pixels = device.toAlignedRect();
-    if (pixels.isEmpty())
-        return;
+    // A layer drawn only for this frame stops where the painter's clip (with the process's reach)
+    // does; one that is kept covers all of itself, so that later frames repainting another part of
+    // it (the bars beside a still rim, their damage a row taller or shorter each frame) find it.
+    const auto clipped = [&] {
+        if (!options.reach || !painter.hasClipping())
+            return whole.toAlignedRect();
+        const double pad = std::ceil(*options.reach) + 1;
+        return whole.intersected(world.mapRect(painter.clipBoundingRect()).adjusted(-pad, -pad, pad, pad)).toAlignedRect();
+    };
     // A reduced layer is drawn at 1/reduction of the device resolution.
     const int r = std::max(1, options.reduction);
-    const QSize size = (pixels.size() + QSize(r - 1, r - 1)) / r;
-    if (options.drawnAt)
-        *options.drawnAt = QRectF(pixels.topLeft(), QSizeF(size * r));
 
     LayerCache *cache = nullptr;
-    bool still = false;
+    QRect pixels;
     if (const Node *keeper = options.keeper) {
         if (!keeper->layerCache)
             keeper->layerCache = std::make_unique<LayerCache>();
         cache = keeper->layerCache.get();
         const int hints = int(painter.renderHints());
+        pixels = whole.toAlignedRect();
         if (cache->valid && cache->world == world && cache->pixels == pixels && cache->reduction == r
             && cache->scale == ctx.scale && cache->hints == hints && cache->params == options.params
             && subtreeSettledSince(*keeper, cache->version)) {
+            if (options.drawnAt)
+                *options.drawnAt = QRectF(pixels.topLeft(), QSizeF(cache->picture.size() * r));
             if (!cache->piecesKnown) {
                 cache->pieces = coveredPieces(cache->picture, 64);
                 cache->piecesKnown = true;
@@ -201,7 +203,9 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
                 compositeLayer(painter, cache->picture, pixels, r, options.opacity, &cache->pieces);
             return;
         }
-        still = !subtreeAnimating(*keeper);
+        const bool still = !subtreeAnimating(*keeper);
+        if (!still)
+            pixels = clipped();
         cache->valid = still;
         cache->version = keeper->tree().changeStamp();
         cache->world = world;
@@ -211,7 +215,17 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
         cache->hints = hints;
         cache->params = std::move(options.params);
         cache->piecesKnown = false;
+    } else {
+        pixels = clipped();
     }
+    if (pixels.isEmpty()) {
+        if (cache)
+            cache->valid = false;
+        return;
+    }
+    const QSize size = (pixels.size() + QSize(r - 1, r - 1)) / r;
+    if (options.drawnAt)
+        *options.drawnAt = QRectF(pixels.topLeft(), QSizeF(size * r));
 
     QImage layer;
     // The last layer's allocation serves again when nothing else holds it.

@@ -179,6 +179,33 @@ TEST_F(Damage, AKeptPictureBesideMotionIsNotDrawnAgain)
     EXPECT_FALSE(damage.intersects(onDevice(QRectF(58, 35, 60, 30)))) << damage.boundingRect().x() << "," << damage.boundingRect().y() << " " << damage.boundingRect().width() << "x" << damage.boundingRect().height();
 }
 
+TEST_F(Damage, AStillMaskedLayerUnderBouncingBarsIsDrawnOnceWhateverPartOfItTheyRepaint)
+{
+    // The closed island's rim: a still stroke under a gradient mask, drawn into a layer, with the
+    // bars in front of it. Each frame repaints a slightly different part of the layer (a bar a row
+    // taller or shorter); the layer is drawn once and every frame shows it as a full repaint does.
+    int drawn = 0;
+    const LinearGradient fade{{{Color::black(0.3), 0}, {Color::black(), 0.5}, {Color::black(0.3), 1}},
+                              UnitPoint::leading(),
+                              UnitPoint::trailing()};
+    tree.setRoot(ZStack({},
+                        Painter(AnyValue::of(3), {},
+                                [&](QPainter &p, const QRectF &r, const std::vector<double> &) {
+                                    ++drawn;
+                                    p.fillRect(QRectF(r.x(), r.center().y() - 1, r.width(), 2), Qt::white);
+                                })
+                            .frame(120, 40)
+                            .mask(Fill(Rectangle(), fade)),
+                        bar(0), bar(10)));
+    frame();
+    frames(0.1);
+    const int settled = drawn;
+    const QRegion damage = frames(1);
+    EXPECT_EQ(drawn, settled) << "the bars' frames show the layer as it was";
+    EXPECT_TRUE(damage.intersects(onDevice(QRectF(40, 49, 120, 2)))) << "their damage reaches the stroke";
+    EXPECT_FALSE((QRegion(onDevice(QRectF(40, 49, 120, 2))) - damage).isEmpty()) << "but not all of it";
+}
+
 TEST_F(Damage, AHandDrawnChangeOrANewRootRepaintsEverything)
 {
     vesk::Observed<double> v{0};
