@@ -14,8 +14,6 @@
 #include <cmath>
 #include <optional>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 namespace kit {
 

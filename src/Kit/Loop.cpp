@@ -103,11 +103,7 @@ public:
             target->setLoops(contentShared);
     }
     // Its run moves the painter back after the content; only a fade given to the painter stays.
-    bool changesPainterStateFor(const Node &node) const override
-    {
-        const double o = node.value(Prop::opacity, 1);
-        return o > 0.0005 && o < 1;
-    }
+    bool changesPainterStateFor(const Node &node) const override { return fadesPartly(node); }
     void paint(const Node &node, PaintContext &ctx) const override
     {
         const QPointF run(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));

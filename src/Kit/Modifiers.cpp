@@ -288,12 +288,13 @@ void OpacitySpec::paint(const Node &node, PaintContext &ctx) const
 
 bool OpacitySpec::drawsNothing(const Node &node) const { return node.value(Prop::opacity, 1) <= 0.0005; }
 
-bool OpacitySpec::changesPainterStateFor(const Node &node) const
+bool fadesPartly(const Node &node)
 {
-    // Faded out it paints nothing; whole it paints its content as it is.
     const double o = node.value(Prop::opacity, 1);
     return o > 0.0005 && o < 1;
 }
+
+bool OpacitySpec::changesPainterStateFor(const Node &node) const { return fadesPartly(node); }
 
 void OpacitySpec::describe(const Node &node, QString &out) const
 {

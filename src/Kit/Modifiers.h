@@ -138,7 +138,6 @@ public:
     }
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
-    bool changesPainterState() const override { return false; }  // it moves back after its content
     void describe(const Node &node, QString &out) const override;
     QPointF toChildCoordinates(const Node &node, QPointF p) const override;
     std::shared_ptr<Spec> withOwnAnimation(std::optional<Animation> animation) const override;
@@ -238,5 +237,8 @@ void applyShapeData(Node &node, const std::vector<double> &data, const Reconcile
 // of which draws over itself), so an opacity can go straight to the painter without an offscreen
 // layer: one primitive cannot overlap itself.
 bool drawsSinglePrimitive(const Node &node);
+// Whether `node`'s own opacity fades what it draws without hiding it: only then does its paint
+// change the painter's state (faded out it paints nothing; whole, its content as it is).
+bool fadesPartly(const Node &node);
 
 }  // namespace kit
