@@ -79,6 +79,10 @@ double Node::target(Prop prop, double fallback) const
 
 QRectF Node::frame() const
 {
+    // At rest and without loops, the four numbers change only with the node (noteChanged).
+    const bool still = !moving_ && !loops_;
+    if (still && frameCachedAt_ == changedAt_)
+        return frameCache_;
     QRectF f(value(Prop::x, 0), value(Prop::y, 0), std::max(0.0, value(Prop::width, 0)),
              std::max(0.0, value(Prop::height, 0)));
     // A looping size grows and shrinks about the centre of the rectangle it was given, as a layer's
@@ -86,6 +90,10 @@ QRectF Node::frame() const
     if (runningLoops())
         f.translate((std::max(0.0, animatedValue(Prop::width, 0)) - f.width()) / 2,
                     (std::max(0.0, animatedValue(Prop::height, 0)) - f.height()) / 2);
+    if (still) {
+        frameCache_ = f;
+        frameCachedAt_ = changedAt_;
+    }
     return f;
 }
 

@@ -105,6 +105,10 @@ private:
     std::shared_ptr<const LoopBindings> loops_;
     uint64_t changedAt_ = 0;
     uint64_t subtreeChangedAt_ = 0;
+    // The frame as of changedAt_, while nothing of it moves: painting and the damage walk ask
+    // every node they pass for it, frame after frame.
+    mutable QRectF frameCache_;
+    mutable uint64_t frameCachedAt_ = 0;
     bool created_ = true;       // true until its first reconciliation ends
     bool leaving_ = false;      // removed, finishing its removal transition
     bool dirty_ = false;
