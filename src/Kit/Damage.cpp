@@ -28,6 +28,10 @@ QRectF unite(const QRectF &a, const QRectF &b)
         return b;
     if (b.isEmpty())
         return a;
+    // Mostly `a` holds `b` already (every ancestor of a loop, frame after frame): four
+    // comparisons instead of a call into Qt that would give `a` back.
+    if (a.left() <= b.left() && a.top() <= b.top() && a.right() >= b.right() && a.bottom() >= b.bottom())
+        return a;
     return a.united(b);
 }
 
