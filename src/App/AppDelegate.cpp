@@ -1,5 +1,7 @@
 #include "App/AppDelegate.h"
 
+#include "Base/Background.h"
+
 #include "Model/Defaults.h"
 #include "Model/NotchViewModel.h"
 #include "App/SettingsHost.h"
@@ -85,7 +87,8 @@ void AppDelegate::finishLaunching()
     // The lock screen.
     lockScreenController_ = std::make_unique<LockScreenController>(*model_);
     lockScreenController_->onLockedChange = [this](bool locked) { lockReaction_.apply(layout_.islands(), locked); };
-    // Now playing and the calendar.
+    // Now playing and the calendar. Artwork is decoded off the main thread.
+    model_->nowPlaying().useWorker(inBackground);
     model_->nowPlaying().start();
     model_->calendar().refresh();
     // The tour, on a first launch outside diagnostics.

@@ -1,6 +1,8 @@
 #include "App/SingleInstance.h"
 
+#include "Base/Lifetime.h"
 #include "Base/Log.h"
+#include "Base/MainQueue.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -23,6 +25,17 @@ namespace vesk {
 namespace {
 constexpr int handOverTimeoutMs = 2000;
 constexpr std::string_view reopenMessage = "reopen\n";
+// The most clients served at once: each holds a descriptor, and a flood of held-open connections
+// must never take the last ones the process needs (GLib aborts when it cannot make a pipe). The
+// others wait in the listen backlog, and starts beyond that retry until their deadline.
+constexpr int maxClients = 16;
+// A client says its one line at once; one that says nothing for this long goes.
+constexpr double clientIdleSeconds = 2;
+// What one client may have read per turn of the main loop, so that a flood never holds it.
+constexpr std::size_t readPerTurn = 4096;
+// After accept() found no descriptor free, how long the socket rests before accepting again
+// (a socket that stays readable would otherwise wake the loop without end).
+constexpr double restAfterExhaustion = 0.5;
 
 // The socket's address; false when the path is too long for one.
 bool socketAddress(const QByteArray &path, sockaddr_un &address)
@@ -42,12 +55,21 @@ SingleInstance::Role withoutCheck(const std::string &why)
     return SingleInstance::Role::primary;
 }
 
+// Whether the socket is connected to a peer at all: after a connect that found the backlog full, an
+// unconnected socket polls writable, and its credentials are nobody's.
+bool hasPeer(int socket)
+{
+    sockaddr_un address {};
+    socklen_t size = sizeof address;
+    return ::getpeername(socket, reinterpret_cast<sockaddr *>(&address), &size) == 0;
+}
+
 // Whether the process at the other end of a connected socket runs as this user.
 bool isOurs(int socket)
 {
     struct ucred peer {};
     socklen_t size = sizeof peer;
-    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+    return ::getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0 && peer.uid == ::geteuid();
 }
 
 // Waits until `socket` is ready for `events` or the deadline passes.
@@ -61,22 +83,30 @@ bool waitFor(int socket, short events, const QDeadlineTimer &deadline)
     return ready > 0 && (watched.revents & events);
 }
 
-// One client of the socket: what it sends is read as it arrives, and it goes when it hangs up,
-// fails or sends more than a client ever needs to.
+// One client of the socket: what it sends is read as it arrives, a bounded amount per turn, and
+// it goes once it asked to reopen (one request is all a start has to say), when it hangs up,
+// fails, stays silent too long or sends more than a client ever needs to.
 class Client final : public QObject {
 public:
-    Client(int socket, QObject *parent, std::function<void()> reopen)
-        : QObject(parent), socket_(socket), notifier_(socket, QSocketNotifier::Read, this), reopen_(std::move(reopen))
+    Client(int socket, QObject *parent, std::function<void()> reopen, std::function<void()> gone)
+        : QObject(parent), socket_(socket), notifier_(socket, QSocketNotifier::Read, this), reopen_(std::move(reopen)),
+          gone_(std::move(gone)), idle_(mainQueue().after(clientIdleSeconds, [this] { drop(); }))
     {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { read(); });
     }
-    ~Client() override { ::close(socket_); }
+    ~Client() override
+    {
+        ::close(socket_);
+        if (gone_)
+            gone_();
+    }
 
 private:
     void read()
     {
-        char buffer[4096];
-        for (;;) {
+        char buffer[512];
+        std::size_t taken = 0;
+        while (taken < readPerTurn) {
             const ssize_t got = ::read(socket_, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
@@ -84,15 +114,22 @@ private:
                 return;
             if (got <= 0)
                 break;  // hung up or failed
-            const int reopens = reader_.feed(std::string_view(buffer, size_t(got)));
-            for (int i = 0; i < reopens; ++i) {
-                log("asked to reopen by a second start");
+            taken += std::size_t(got);
+            if (reader_.feed(std::string_view(buffer, size_t(got))) > 0) {
                 if (reopen_)
                     reopen_();
+                break;
             }
             if (reader_.overflowed())
                 break;
         }
+        if (taken >= readPerTurn && !reader_.overflowed())
+            return;  // more may wait: the notifier calls again on a later turn
+        drop();
+    }
+    void drop()
+    {
+        idle_.cancel();
         // Not from inside the notifier's own signal: it goes on the next turn.
         notifier_.setEnabled(false);
         deleteLater();
@@ -101,6 +138,8 @@ private:
     int socket_;
     QSocketNotifier notifier_;
     std::function<void()> reopen_;
+    std::function<void()> gone_;
+    WorkItem idle_;
     InstanceMessageReader reader_;
 };
 }  // namespace
@@ -204,25 +243,59 @@ bool SingleInstance::listen()
         return false;
     }
     watch_ = std::make_unique<QObject>();
-    auto *notifier = new QSocketNotifier(server_, QSocketNotifier::Read, watch_.get());
-    QObject::connect(notifier, &QSocketNotifier::activated, watch_.get(), [this] { acceptClients(); });
+    listening_ = new QSocketNotifier(server_, QSocketNotifier::Read, watch_.get());
+    QObject::connect(listening_, &QSocketNotifier::activated, watch_.get(), [this] { acceptClients(); });
     return true;
 }
 
 void SingleInstance::acceptClients()
 {
-    for (;;) {
+    while (clients_ < maxClients) {
         const int client = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
+            if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                // Out of descriptors: the waiting connections stay queued until some are free.
+                listening_->setEnabled(false);
+                resting_ = true;
+                rest_ = mainQueue().after(restAfterExhaustion, [this] {
+                    resting_ = false;
+                    resumeAccepting();
+                });
+            }
             return;  // none left (or none to be had now)
         }
-        new Client(client, watch_.get(), [this] {
-            if (onReopen)
-                onReopen();
-        });
+        ++clients_;
+        new Client(
+            client, watch_.get(), [this] { requestReopen(); },
+            lifetime_.guard([this] {
+                --clients_;
+                resumeAccepting();
+            }));
     }
+    // Full: the rest wait in the backlog until a client goes.
+    listening_->setEnabled(false);
+}
+
+void SingleInstance::resumeAccepting()
+{
+    if (listening_ && !listening_->isEnabled() && clients_ < maxClients && !resting_)
+        listening_->setEnabled(true);
+}
+
+void SingleInstance::requestReopen()
+{
+    // Any number of requests before the island gets to them are one.
+    if (reopenPending_)
+        return;
+    reopenPending_ = true;
+    lifetime_.post([this] {
+        reopenPending_ = false;
+        log("asked to reopen by a second start");
+        if (onReopen)
+            onReopen();
+    });
 }
 
 SingleInstance::Role SingleInstance::handOver()
@@ -239,23 +312,30 @@ SingleInstance::Role SingleInstance::handOver()
                 log("another Vesk runs, but " + socketPath.toStdString() + " is not its socket; cannot ask it to reopen");
                 return Role::secondary;
             }
-            if (info.st_uid != ::geteuid())
-                return withoutCheck("the single-instance socket " + socketPath.toStdString()
-                                    + " belongs to another user");
+            // The lock that another instance holds is ours (a file of this user in a folder
+            // private to this user): whatever the socket looks like, running now would make two.
+            if (info.st_uid != ::geteuid()) {
+                log("another Vesk runs, but the single-instance socket " + socketPath.toStdString()
+                    + " belongs to another user; cannot ask it to reopen");
+                return Role::secondary;
+            }
             const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
             if (socket < 0)
                 break;
+            // A full backlog (the running instance busy or stopped) answers EAGAIN: not yet, so
+            // this start tries again until its deadline.
             int connected = ::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address);
-            if (connected != 0 && errno == EAGAIN && waitFor(socket, POLLOUT, deadline)) {
+            if (connected != 0 && errno == EINPROGRESS && waitFor(socket, POLLOUT, deadline)) {
                 int error = 0;
                 socklen_t size = sizeof error;
                 connected = ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0 ? 0 : -1;
             }
-            if (connected == 0) {
+            if (connected == 0 && hasPeer(socket)) {
                 if (!isOurs(socket)) {
                     ::close(socket);
-                    return withoutCheck("the single-instance socket " + socketPath.toStdString()
-                                        + " is served by another user");
+                    log("another Vesk runs, but the single-instance socket " + socketPath.toStdString()
+                        + " is served by another user; cannot ask it to reopen");
+                    return Role::secondary;
                 }
                 std::string_view rest = reopenMessage;
                 while (!rest.empty() && waitFor(socket, POLLOUT, deadline)) {
@@ -270,7 +350,7 @@ SingleInstance::Role SingleInstance::handOver()
             }
             ::close(socket);
         }
-        // Not listening yet: try again shortly rather than spin.
+        // Not listening yet, or too busy to take us: try again shortly rather than spin.
         QThread::msleep(20);
     }
     log("another Vesk runs, but did not answer on " + socketPath.toStdString());

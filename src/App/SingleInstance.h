@@ -1,6 +1,11 @@
 #pragma once
 
+#include "Base/Lifetime.h"
+#include "Base/MainQueue.h"
+
 #include <QByteArray>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 
 #include <functional>
@@ -21,8 +26,13 @@ namespace vesk {
 // another holder, one "Vesk: " line says so and the start runs as the only one too. So it does
 // when the folder is not this user's alone (another user's lock and socket there would make it
 // hand over to their process), or the lock or the socket is not this user's; a link at the lock's
-// name is never followed. A second start that finds the running one unreachable (something else
-// at the socket's name, no answer) says so in one line and exits.
+// name is never followed. A second start that finds the lock held never runs unchecked: when the
+// running one is unreachable (something else at the socket's name, another user's socket, no
+// answer before the deadline, a backlog that stays full) it says so in one line and exits.
+//
+// The running instance serves a bounded number of clients at once, reads a bounded amount from
+// each per turn, drops a client after its request or a short silence, and runs one reopen for
+// any number of requests that arrive before it gets to them.
 // What one client of the socket sends, read as lines. Clients are other starts of Vesk, whose
 // one message is short: a client that sends more than kLineLimit bytes without a line feed is
 // dropped instead of buffered.
@@ -63,6 +73,8 @@ public:
 private:
     bool listen();
     void acceptClients();
+    void resumeAccepting();
+    void requestReopen();
     Role handOver();
 
     QString socketPath_;
@@ -70,6 +82,12 @@ private:
     int server_ = -1;
     // Watches the listening socket; its children watch the clients, one each.
     std::unique_ptr<QObject> watch_;
+    QPointer<QSocketNotifier> listening_;
+    int clients_ = 0;
+    bool reopenPending_ = false;
+    WorkItem rest_;  // accepting again after the descriptors ran out
+    bool resting_ = false;
+    Lifetime lifetime_;
 };
 
 }  // namespace vesk

@@ -20,6 +20,10 @@ std::optional<QImage> image(const QByteArray &bytes)
     nameImageFormat(reader);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
+    // A scaled read still inflates every row of the source: a small file that announces a huge
+    // picture (zeros compress well) would hold a core for seconds. The header decides first.
+    if (size.isValid() && qint64(size.width()) * qint64(size.height()) > maxSourcePixels)
+        return std::nullopt;
     if (size.isValid()) {
         const int longer = std::max(size.width(), size.height());
         if (longer > thumbnailLimit) {

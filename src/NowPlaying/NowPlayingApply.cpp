@@ -44,6 +44,7 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     // 4. Nothing playing.
     if (payload.empty.value_or(false) || !payload.title) {
         cancelPendingSwitch();
+        dropDecode();
         track = std::nullopt;
         if (artwork.peek()) {
             clearArtwork();
@@ -87,7 +88,8 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     if (payload.artwork) {
         hasArtwork = true;
         auto decoded = payload.artworkBytes();
-        if (decoded && !(artworkData_ && *artworkData_ == *decoded))
+        // The artwork shown, or the one being decoded for it, is no news.
+        if (decoded && !(artworkData_ && *artworkData_ == *decoded) && !(decoding_ && *decoding_ == *decoded))
             newArtwork = std::move(decoded);
     } else {
         hasArtwork = payload.artworkSame.value_or(false);
@@ -104,6 +106,9 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     if (candidate.title == published->title && (candidate.artist == published->artist || published->artist.empty())) {
         const Track old = *published;
         cancelPendingSwitch();
+        // Back on the track shown: a newer one that waited for its artwork never came.
+        if (heldCommit_)
+            dropDecode();
         if (expectedPlayState_ && date < expectedPlayState_->deadline
             && candidate.isPlaying != expectedPlayState_->isPlaying)
             candidate.isPlaying = old.isPlaying;
@@ -186,10 +191,34 @@ void NowPlayingService::commit(Track next, const std::optional<QByteArray> &artw
 {
     artworkClearTask_.cancel();
     hasArtworkClearTask_ = false;
-    std::optional<QImage> image;
-    if (artworkBytes)
-        image = artwork::image(*artworkBytes);
-    if (image) {
+    if (artworkBytes) {
+        // The track waits for its artwork, decoded off the main thread; a newer commit replaces it.
+        heldCommit_ = HeldCommit{std::move(next), hasArtwork, announce};
+        decode(*artworkBytes, [this, bytes = *artworkBytes](std::optional<QImage> image) {
+            HeldCommit held = std::move(*heldCommit_);
+            heldCommit_.reset();
+            finishCommit(std::move(held.track), bytes, std::move(image), held.hasArtwork, held.announce);
+        });
+        return;
+    }
+    if (heldCommit_) {
+        if (hasArtwork) {
+            // Its artwork is the one being decoded: the newer state goes with it (a report of the
+            // same track again announces nothing more).
+            if (next.title != heldCommit_->track.title)
+                heldCommit_->announce = heldCommit_->announce || announce;
+            heldCommit_->track = std::move(next);
+            return;
+        }
+        dropDecode();
+    }
+    finishCommit(std::move(next), std::nullopt, std::nullopt, hasArtwork, announce);
+}
+
+void NowPlayingService::finishCommit(Track next, const std::optional<QByteArray> &artworkBytes,
+                                     std::optional<QImage> image, bool hasArtwork, bool announce)
+{
+    if (image && artworkBytes) {
         artworkData_ = *artworkBytes;
         accent = artwork::accent(*image);
         artwork = std::make_shared<const QImage>(std::move(*image));
@@ -204,14 +233,8 @@ void NowPlayingService::commit(Track next, const std::optional<QByteArray> &artw
     if (!published || published->artist != next.artist)
         artistVersion = artistVersion.peek() + 1;
     const std::optional<std::string> oldBundle = published ? published->bundleID : std::nullopt;
-    if (next.bundleID != oldBundle) {
-        Image icon;
-        if (next.bundleID) {
-            if (auto found = DesktopApps::shared().icon(QString::fromStdString(*next.bundleID), 128))
-                icon = std::make_shared<const QImage>(std::move(*found));
-        }
-        appIcon = std::move(icon);
-    }
+    if (next.bundleID != oldBundle)
+        lookUpIcon(next.bundleID);
     if (!next.shuffleMode)
         next.shuffleMode = published ? published->shuffleMode : std::nullopt;
     if (!next.repeatMode)
@@ -224,9 +247,56 @@ void NowPlayingService::commit(Track next, const std::optional<QByteArray> &artw
         announceNewTrack();
 }
 
+void NowPlayingService::lookUpIcon(const std::optional<std::string> &bundleID)
+{
+    // Reading desktop entries and icon files is the worker's too; the newest player's icon wins.
+    const auto serial = ++iconLookups_;
+    if (!bundleID) {
+        appIcon = nullptr;
+        return;
+    }
+    auto done = lifetime_.guard([this, serial](Image icon) {
+        if (serial == iconLookups_)
+            appIcon = std::move(icon);
+    });
+    worker_([done, id = QString::fromStdString(*bundleID)]() mutable -> std::function<void()> {
+        Image icon;
+        if (auto found = DesktopApps::shared().icon(id, 128))
+            icon = std::make_shared<const QImage>(std::move(*found));
+        return [done, icon]() mutable { done(icon); };
+    });
+}
+
+void NowPlayingService::decode(const QByteArray &bytes, std::function<void(std::optional<QImage>)> then)
+{
+    const auto serial = ++decodesIssued_;
+    decoding_ = bytes;
+    auto done = lifetime_.guard([this, serial, then = std::move(then)](std::optional<QImage> image) {
+        if (serial != decodesIssued_)
+            return;  // newer artwork was asked for meanwhile
+        decoding_.reset();
+        then(std::move(image));
+    });
+    worker_([done, bytes]() mutable -> std::function<void()> {
+        auto image = artwork::image(bytes);
+        return [done, image = std::move(image)]() mutable { done(std::move(image)); };
+    });
+}
+
+void NowPlayingService::dropDecode()
+{
+    ++decodesIssued_;
+    decoding_.reset();
+    heldCommit_.reset();
+}
+
 void NowPlayingService::show(const QByteArray &artworkBytes)
 {
-    auto image = artwork::image(artworkBytes);
+    decode(artworkBytes, [this, artworkBytes](std::optional<QImage> image) { showDecoded(artworkBytes, std::move(image)); });
+}
+
+void NowPlayingService::showDecoded(const QByteArray &artworkBytes, std::optional<QImage> image)
+{
     if (!image)
         return;
     artworkData_ = artworkBytes;
@@ -240,12 +310,17 @@ bool NowPlayingService::showArtwork(const QByteArray &imageBytes)
 {
     if (!artwork::image(imageBytes))
         return false;
-    show(imageBytes);
+    if (!heldCommit_)
+        show(imageBytes);
     return true;
 }
 
 void NowPlayingService::removeArtwork()
 {
+    if (!heldCommit_) {
+        ++decodesIssued_;  // an artwork still being decoded for the track shown is not shown after all
+        decoding_.reset();
+    }
     if (!artwork.peek() && !artworkData_)
         return;
     clearArtwork();
@@ -274,6 +349,7 @@ void NowPlayingService::recheckIfAmbiguous(const NowPlayingPayload &payload)
 void NowPlayingService::clearEverything()
 {
     cancelPendingSwitch();
+    dropDecode();
     artworkClearTask_.cancel();
     hasArtworkClearTask_ = false;
     expectedPlayState_.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/Background.h"
 #include "NowPlaying/MediaCommand.h"
 #include "NowPlaying/NowPlayingPayload.h"
 #include "NowPlaying/ScriptedPlayer.h"
@@ -51,6 +52,12 @@ public:
 
     // Called when a new track is announced while it plays; set by the primary island model.
     std::function<void()> onNewTrack;
+
+    // Where artwork is decoded and the player's icon looked up: in place unless the application
+    // hands over a worker (inBackground). With a worker, a new track waits for its artwork as it
+    // waits for its settling, and the newest artwork asked for wins over an older one still being
+    // decoded.
+    void useWorker(std::function<void(BackgroundJob)> worker) { worker_ = std::move(worker); }
 
     // Whether a change from `old` to `now` is news to observers.
     static bool shouldNotifyObservers(const std::optional<Track> &old, const std::optional<Track> &now);
@@ -123,7 +130,17 @@ private:
     void startSourceTracking();
     // Applying.
     void commit(Track candidate, const std::optional<QByteArray> &artworkBytes, bool hasArtwork, bool announce);
+    // The commit once its artwork is decoded (none: no artwork came, or the bytes are no image).
+    void finishCommit(Track next, const std::optional<QByteArray> &artworkBytes, std::optional<QImage> image,
+                      bool hasArtwork, bool announce);
     void show(const QByteArray &artworkBytes);
+    void showDecoded(const QByteArray &artworkBytes, std::optional<QImage> image);
+    // Decodes `bytes` on the worker; `then` runs on the main thread unless newer artwork was asked
+    // for meanwhile (or the artwork was cleared).
+    void decode(const QByteArray &bytes, std::function<void(std::optional<QImage>)> then);
+    // Forgets the decode in flight and the commit that waits for it.
+    void dropDecode();
+    void lookUpIcon(const std::optional<std::string> &bundleID);
     void cancelPendingSwitch();
     void recheckIfAmbiguous(const NowPlayingPayload &payload);
     // Drops the image, its bytes and its accent; callers move the versions their change owes.
@@ -149,6 +166,18 @@ private:
 
     bool hasReceivedState_ = false;
     std::optional<QByteArray> artworkData_;
+    std::function<void(BackgroundJob)> worker_ = inPlace;
+    // The artwork being decoded, numbered: only the newest one's result is applied.
+    unsigned long long decodesIssued_ = 0;
+    std::optional<QByteArray> decoding_;
+    // A new track waiting for its artwork's decode.
+    struct HeldCommit {
+        Track track;
+        bool hasArtwork;
+        bool announce;
+    };
+    std::optional<HeldCommit> heldCommit_;
+    unsigned long long iconLookups_ = 0;
     std::optional<PendingSwitch> pendingSwitch_;
     WorkItem settleTask_;
     bool hasSettleTask_ = false;

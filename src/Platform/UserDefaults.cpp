@@ -6,6 +6,8 @@
 #include "Base/Log.h"
 #include "Platform/XdgFolders.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -94,6 +96,18 @@ bool isFiniteNumber(const nlohmann::json &v) { return v.is_number() && std::isfi
 
 UserDefaults::UserDefaults() = default;
 
+UserDefaults::~UserDefaults() = default;
+
+void UserDefaults::flushOnQuit()
+{
+    // SIGTERM and the menu's Quit end the event loop: a change the disk refused so far gets its
+    // last chance then.
+    if (auto *app = QCoreApplication::instance()) {
+        quitWatch_ = std::make_unique<QObject>();
+        QObject::connect(app, &QCoreApplication::aboutToQuit, quitWatch_.get(), [this] { flush(); });
+    }
+}
+
 std::string UserDefaults::configFolder(const std::string &name)
 {
     return xdgUserFolder("XDG_CONFIG_HOME", ".config") + "/" + name;
@@ -119,6 +133,7 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const std::string &path)
     std::string reason;
     switch (readSettingsFile(path, text, reason)) {
     case ReadResult::missing:
+        store->flushOnQuit();
         return store;
     case ReadResult::unreadable:
         store->readOnly_ = true;
@@ -130,11 +145,13 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const std::string &path)
     }
     if (auto dictionary = parseObject(text)) {
         store->persistent_ = std::move(*dictionary);
+        store->flushOnQuit();
         return store;
     }
     const std::string aside = path + ".corrupt-"
         + appClock().wallDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
     if (std::rename(path.c_str(), aside.c_str()) == 0) {
+        store->flushOnQuit();
         log("settings file " + path + " is not a JSON object; moved it to " + aside + " and started with the defaults");
     } else {
         // Never overwrite what the user stored: without the move, the file stays as it is.
@@ -243,6 +260,7 @@ std::string UserDefaults::value(const Setting<std::string> &setting) const
 
 void UserDefaults::set(const std::string &key, nlohmann::json value)
 {
+    unsaved_[key] = value;
     persistent_[key] = std::move(value);
     save();
     post();
@@ -250,8 +268,10 @@ void UserDefaults::set(const std::string &key, nlohmann::json value)
 
 void UserDefaults::set(const Dictionary &values)
 {
-    for (const auto &[key, value] : values)
+    for (const auto &[key, value] : values) {
         persistent_[key] = value;
+        unsaved_[key] = value;
+    }
     save();
     post();
 }
@@ -261,8 +281,12 @@ void UserDefaults::remove(const std::string &key) { remove(std::vector<std::stri
 void UserDefaults::remove(const std::vector<std::string> &keys)
 {
     bool removed = false;
-    for (const auto &key : keys)
-        removed |= persistent_.erase(key) > 0;
+    for (const auto &key : keys) {
+        if (persistent_.erase(key) > 0) {
+            removed = true;
+            unsaved_[key] = std::nullopt;
+        }
+    }
     if (removed)
         save();
     post();
@@ -275,30 +299,93 @@ void UserDefaults::save()
     if (failing_) {
         // A disk that just refused a write is asked again once a second at most; the latest values
         // are written when that second is up.
-        const double wait = lastFailure_ + 1.0 - mainQueue().clock().now();
+        const double now = mainQueue().clock().now();
+        const double wait = lastFailure_ + 1.0 - now;
         if (wait > 0) {
-            if (!retry_.isPending())
+            if (!retry_.isPending() || retryAt_ > now + wait) {
+                retryAt_ = now + wait;
                 retry_ = mainQueue().after(wait, [this] { write(); });
+            }
             return;
         }
     }
     write();
 }
 
+void UserDefaults::flush()
+{
+    if (writesToDisk() && !unsaved_.empty())
+        write();
+}
+
+std::string UserDefaults::mergeIntoFile()
+{
+    // Another instance (one per display) shares the file: only what changed here goes in, merged
+    // into what the file holds now, and the file is swapped only if nobody saved it meanwhile.
+    std::string text, reason;
+    const ReadResult read = readSettingsFile(path_, text, reason);
+    if (read == ReadResult::unreadable)
+        return reason;
+    std::optional<std::string> expected;
+    Dictionary base = persistent_;  // no file (removed by hand): everything we hold
+    if (read == ReadResult::ok) {
+        expected = text;
+        if (auto onDisk = parseObject(text))
+            base = std::move(*onDisk);
+    }
+    constexpr int attempts = 4;
+    for (int attempt = 0;; ++attempt) {
+        Dictionary merged = std::move(base);
+        for (const auto &[key, value] : unsaved_) {
+            if (value)
+                merged[key] = *value;
+            else
+                merged.erase(key);
+        }
+        FileSwap swap = FileSwap::swap(path_, formatSettingsFile(merged), 0600, size_t(settingsFileLimit), expected);
+        if (!swap.error().empty())
+            return swap.error();
+        if (!swap.changed())
+            return {};
+        // Saved by another instance while we merged: theirs goes back, and we merge into it.
+        swap.undo();
+        if (attempt + 1 == attempts)
+            return "the file kept changing while it was saved";
+        base = {};
+        expected.reset();
+        if (swap.existed()) {
+            if (swap.previous().error != 0)
+                return std::strerror(swap.previous().error);
+            expected = swap.previous().bytes;
+            auto saved = parseObject(swap.previous().bytes);
+            base = saved ? std::move(*saved) : persistent_;
+        } else {
+            base = persistent_;
+        }
+    }
+}
+
 void UserDefaults::write()
 {
     retry_.cancel();
-    const auto reason = writeFileAtomically(path_, formatSettingsFile(persistent_), 0600);
+    const auto reason = mergeIntoFile();
     if (reason.empty()) {
         if (failing_)
             log("settings saved again to " + path_);
         failing_ = false;
+        retryDelay_ = 0;
+        unsaved_.clear();
         return;
     }
     if (!failing_)
-        log("cannot save settings (" + reason + "); keeping changes in memory and trying again on the next change");
+        log("cannot save settings (" + reason + "); keeping changes in memory and trying again");
     failing_ = true;
     lastFailure_ = mainQueue().clock().now();
+    // The disk may have room again without any change here: the write is tried again on its own,
+    // less and less often, and once more when the application quits.
+    retryDelay_ = std::clamp(retryDelay_ * 2, 1.0, 60.0);
+    retryAt_ = lastFailure_ + retryDelay_;
+    retry_ = mainQueue().after(retryDelay_, [this] { write(); });
 }
 
 std::string formatSettingsFile(const UserDefaults::Dictionary &dictionary)

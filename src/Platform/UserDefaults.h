@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QObject>
+
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,13 +37,15 @@ struct Setting {
 // The settings store. Three domains are searched in order: the argument domain's volatile overlay
 // (memory), the persistent domain (a JSON file, or memory for tests and tools) and the registration
 // domain (memory). Every write, removal and reset posts `changed` once, synchronously, on the
-// calling (main) thread. Edits that other programs make to the file while we run are not watched.
+// calling (main) thread. Edits that other programs make to the file while we run are not watched,
+// but a save never undoes them (see writesToDisk()).
 class UserDefaults {
 public:
     using Dictionary = nlohmann::json::object_t;
 
     // A store whose persistent domain lives in memory only.
     UserDefaults();
+    ~UserDefaults();
     // A store backed by the JSON file at `path`. A file that is not a JSON object (or nests deeper
     // than kJsonDepthLimit) is moved aside to "<path>.corrupt-<UTC time>" and the store starts
     // empty; a file that cannot be read (also anything but a regular file, or one over 1 MiB) is
@@ -94,12 +99,18 @@ public:
     void remove(const std::vector<std::string> &keys);
 
     // False for a memory-only store and when the file could not be read: changes then stay in
-    // memory. A failed write does not stop writing: the values stay in memory, one "Vesk: " line
-    // says so, and the next change tries again, at most once a second (a change sooner than that
-    // is written when the second is up), until a write succeeds.
+    // memory. A write puts only the keys changed here since the last save into what the file
+    // holds at that moment (another instance's changes stay), and swaps the file only if nobody
+    // saved it meanwhile, merging again otherwise. A failed write does not stop writing: the
+    // values stay in memory, one "Vesk: " line says so, and the write is tried again on its own
+    // (after 1 s, then less often, up to once a minute), on the next change (at most once a
+    // second: a change sooner than that is written when the second is up), and when the
+    // application quits, until a write succeeds.
     bool writesToDisk() const { return !path_.empty() && !readOnly_; }
     // True from a failed write until the next one succeeds.
     bool hasUnsavedChanges() const { return failing_; }
+    // Writes what is not saved yet, now.
+    void flush();
     const std::string &path() const { return path_; }
 
     Signal<> changed;
@@ -109,6 +120,8 @@ private:
     T typed(std::string_view key, Accept accept, T fallback) const;
     void save();
     void write();
+    std::string mergeIntoFile();
+    void flushOnQuit();
     void post() { changed(); }
 
     Dictionary registration_;
@@ -118,7 +131,12 @@ private:
     bool readOnly_ = false;
     bool failing_ = false;
     double lastFailure_ = 0;  // monotonic seconds
+    double retryDelay_ = 0;
+    double retryAt_ = 0;  // monotonic seconds
     WorkItem retry_;
+    // Keys changed here and not yet saved: their values, or none for a removal.
+    std::map<std::string, std::optional<nlohmann::json>> unsaved_;
+    std::unique_ptr<QObject> quitWatch_;
 };
 
 template <>

@@ -146,7 +146,8 @@ extern "C" __attribute__((visibility("default"))) void vesk_main(void *, void *)
     }).detach();
 
     watch.refresh();
-    QCoreApplication::exec();
+    // The loop ends by itself only when the session bus went away: the status says so.
+    const int status = QCoreApplication::exec();
     std::fflush(stdout);
-    _exit(0);
+    _exit(status);
 }

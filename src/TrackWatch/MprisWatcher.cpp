@@ -7,10 +7,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 
 namespace trackwatch {
@@ -60,6 +63,27 @@ MprisWatcher::MprisWatcher(QObject *parent)
                  SLOT(onPropertiesChanged(QDBusMessage)));
     bus_.connect(QString(), kPath, kPlayerInterface, QStringLiteral("Seeked"), this, SLOT(onSeeked(QDBusMessage)));
     scanBus();
+    // A connection to a bus that ended never comes back, and a daemon started again at the same
+    // address is a new bus: what the old one said is void, and this process starts over.
+    auto *watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, [this, watch] {
+        if (bus_.isConnected())
+            return;
+        watch->stop();
+        busLost();
+    });
+    watch->start(kBusCheckMs);
+}
+
+void MprisWatcher::busLost()
+{
+    std::fprintf(stderr, "TrackWatch: the session bus went away; starting over\n");
+    loading_.clear();
+    players_.clear();
+    reselect(QString(), MprisPlayer::Change::None);  // nothing plays, and the host hears so
+    // The host starts the companion again when it ends, and the new one connects to the bus that
+    // stands at the address by then. The report of nothing playing goes out first.
+    QTimer::singleShot(kExitAfterBusLossMs, QCoreApplication::instance(), [] { QCoreApplication::exit(75); });
 }
 
 void MprisWatcher::scanBus()

@@ -55,7 +55,12 @@ private slots:
     void onSeeked(const QDBusMessage &message);
 
 private:
+    static constexpr int kBusCheckMs = 2000;
+    static constexpr int kExitAfterBusLossMs = 300;
     void scanBus();
+    // The session bus ended: every player is forgotten, the host hears that nothing plays, and
+    // the process ends so that its host starts it again.
+    void busLost();
     void loadPlayer(const QString &busName, const QString &owner);
     void finishLoading(const QString &busName, const QString &owner);
     void settleScan(const QString &busName);

@@ -13,6 +13,8 @@
 #include <QStringDecoder>
 #include <QUuid>
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -182,37 +184,37 @@ std::uint64_t inflatedSize(std::string_view archive, std::uint64_t stopAfter)
     return total;
 }
 
+int exchangeFolders(const std::string &first, const std::string &second)
+{
+    if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0)
+        return 0;
+    return errno;
+}
+
 const std::string &swapScript()
 {
-    static const std::string script = R"(pid=$1 bundle=$2 staged=$3 previous=$4
+    static const std::string script = R"(pid=$1 bundle=$2 old=$3
 waited=0
 while kill -0 "$pid" 2>/dev/null; do
-  if [ "$waited" -ge 300 ]; then rm -rf -- "$staged"; exit 1; fi
+  if [ "$waited" -ge 300 ]; then exit 1; fi
   waited=$((waited + 1))
   sleep 0.2
 done
-rm -rf -- "$previous"
-if mv -T -- "$bundle" "$previous"; then
-  if mv -T -- "$staged" "$bundle"; then
-    rm -rf -- "$previous"
-  else
-    mv -T -- "$previous" "$bundle"
-  fi
-fi
-rm -rf -- "$staged"
-if [ -d "$bundle" ]; then start=$bundle; else start=$previous; fi
-exec "$start/bin/vesk" </dev/null >/dev/null 2>&1)";
+if [ -n "$old" ]; then rm -rf -- "$old"; fi
+exec "$bundle/bin/vesk" </dev/null >/dev/null 2>&1)";
     return script;
 }
 
 std::string stagingPath(const std::string &bundle) { return parentOf(bundle) + "/.Vesk-update"; }
 
-std::string previousPath(const std::string &bundle) { return parentOf(bundle) + "/.Vesk-previous"; }
-
 std::vector<std::string> swapArguments(long long processID, const std::string &bundle)
 {
-    return {"/bin/sh", "-c", swapScript(), "sh", std::to_string(processID), bundle, stagingPath(bundle),
-            previousPath(bundle)};
+    return {"/bin/sh", "-c", swapScript(), "sh", std::to_string(processID), bundle, stagingPath(bundle)};
+}
+
+std::vector<std::string> relaunchArguments(long long processID, const std::string &bundle)
+{
+    return {"/bin/sh", "-c", swapScript(), "sh", std::to_string(processID), bundle, std::string()};
 }
 
 std::string updatesFolder() { return xdgUserFolder("XDG_CACHE_HOME", ".cache") + "/vesk/updates"; }
@@ -309,8 +311,24 @@ void replaceBundle(const InstallPlan &plan, const InstallEnvironment &env)
     removeEntry(staged);
     if (std::rename(found->first.c_str(), staged.c_str()) != 0)
         throw UpdateFailure{std::strerror(errno)};
-    if (auto error = env.startSwap(swapArguments(env.processID, plan.bundle))) {
+    // One step, whenever the install or the machine stops: the bundle's name holds the old tree
+    // before it and the new one after it, never nothing. A file system that cannot exchange two
+    // names gets no swap made of two renames, which a kill between them would leave without a
+    // bundle: the user installs the archive instead.
+    if (const int error = env.exchange(staged, plan.bundle); error != 0) {
+        log("update install failed: cannot exchange " + staged + " with " + plan.bundle + ": " + std::strerror(error));
         removeEntry(staged);
+        if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EXDEV) {
+            if (env.openArchive)
+                env.openArchive(plan.archive);
+            throw UpdateFailure{update_texts::cannotUpdateHere};
+        }
+        throw UpdateFailure{std::strerror(error)};
+    }
+    if (auto error = env.startSwap(swapArguments(env.processID, plan.bundle))) {
+        // The old tree goes back: the running program stays what the bundle holds.
+        if (env.exchange(staged, plan.bundle) == 0)
+            removeEntry(staged);
         throw UpdateFailure{*error};
     }
 }

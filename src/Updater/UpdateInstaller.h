@@ -35,6 +35,10 @@ std::optional<std::uint64_t> freeBytes(const std::string &folder);
 // wrong).
 std::uint64_t inflatedSize(std::string_view archive, std::uint64_t stopAfter);
 
+// Swaps the names of two folders of one file system atomically (renameat2 with RENAME_EXCHANGE):
+// at every moment each name holds one whole tree. 0, or the errno.
+int exchangeFolders(const std::string &first, const std::string &second);
+
 // What the install worker needs of the world; every part can be replaced by tests (CI runs as
 // root, who may write anywhere).
 struct InstallEnvironment {
@@ -48,6 +52,8 @@ struct InstallEnvironment {
     std::function<std::optional<std::uint64_t>(const std::string &folder)> freeSpace = freeBytes;
     // The most an unpacked tree may take, whatever room there is.
     std::uint64_t maxUnpackedBytes = 2ULL << 30;
+    // Exchanges two folders' names in one step, or neither; 0, or the errno when it could not.
+    std::function<int(const std::string &first, const std::string &second)> exchange = exchangeFolders;
 };
 
 // One verified archive and the bundle it replaces.
@@ -64,20 +70,25 @@ struct InstallPlan {
 // again, refuses an archive that unpacks to more than the free room (less a margin) or the cap,
 // unpacks it with /bin/tar beside the bundle into a hidden folder that is removed on every way
 // out, takes the first folder by name that is a bundle of ours at the manifest's build (which must
-// exceed the running one), renames it to `<parent>/.Vesk-update` and starts the swap.
-// Throws UpdateFailure; returns once the swap is running.
+// exceed the running one), renames it to `<parent>/.Vesk-update`, exchanges it with the bundle in
+// one step (so that the bundle's name always holds a whole tree, old or new, whenever the install
+// is killed) and starts the relaunch. A file system that cannot exchange gets the archive handed
+// to the user. Throws UpdateFailure; returns once the relaunch is running.
 void replaceBundle(const InstallPlan &plan, const InstallEnvironment &environment);
 
 // Removes what an install that was killed left beside a recognised bundle: unpack folders
-// (`.Vesk-unpack-*`) and the staged tree (`.Vesk-update`). Blocks: for a worker.
+// (`.Vesk-unpack-*`) and the tree at `.Vesk-update` (the new one not yet swapped in, or the old one
+// swapped out). Blocks: for a worker.
 void removeStaleInstallFolders(const std::string &bundle);
 
-// The swap: waits (at most 60 s) for the old process to end, moves the old tree aside, the staged
-// one into its place, and back again when that fails; removes the old tree only after success;
-// then starts `<bundle>/bin/vesk` (the previous tree's when the bundle is gone). Paths arrive as
-// positional parameters ($1 pid, $2 bundle, $3 staged, $4 previous), never inside the text.
+// The relaunch, once the bundle holds the new tree: waits (at most 60 s) for the old process to
+// end, removes the old tree (when one is named), then starts `<bundle>/bin/vesk`. A process that does not end leaves
+// everything as it is (the next start removes the old tree). Paths arrive as positional
+// parameters ($1 pid, $2 bundle, $3 old tree), never inside the text.
 const std::string &swapScript();
 std::vector<std::string> swapArguments(long long processID, const std::string &bundle);
+// The same relaunch with nothing to remove: for an instance whose bundle another instance updated.
+std::vector<std::string> relaunchArguments(long long processID, const std::string &bundle);
 
 // The private folder that holds downloads ($XDG_CACHE_HOME/vesk/updates), and its preparation:
 // created 0700; a symbolic link or a folder of another owner is refused. Empty on success, else
@@ -85,8 +96,7 @@ std::vector<std::string> swapArguments(long long processID, const std::string &b
 std::string updatesFolder();
 std::string prepareUpdatesFolder(const std::string &folder);
 
-// The staged-tree names beside the bundle.
+// The staged tree's name beside the bundle (after the exchange, the old tree's).
 std::string stagingPath(const std::string &bundle);
-std::string previousPath(const std::string &bundle);
 
 }  // namespace vesk

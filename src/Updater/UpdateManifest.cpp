@@ -42,6 +42,17 @@ bool isLoopbackUrl(const QUrl &url)
     return false;
 }
 
+std::string cappedNote(std::string_view note)
+{
+    if (note.size() <= maxNoteBytes)
+        return std::string(note);
+    std::size_t end = maxNoteBytes;
+    // Back to the first byte of the character the cut falls in.
+    while (end > 0 && (static_cast<unsigned char>(note[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(note.substr(0, end)) + "\u2026";
+}
+
 bool isAllowedUpdateUrl(const QUrl &url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -87,7 +98,8 @@ std::optional<UpdateManifest> UpdateManifest::decode(std::string_view body)
         for (const auto &note : *notes) {
             if (!note.is_string())
                 return std::nullopt;
-            m.notes.push_back(note.get<std::string>());
+            if (m.notes.size() < maxNotes)
+                m.notes.push_back(cappedNote(note.get_ref<const std::string &>()));
         }
     }
     if (!isAllowedUpdateUrl(QUrl(QString::fromStdString(m.url), QUrl::StrictMode)))

@@ -10,14 +10,18 @@ namespace vesk {
 
 // One HTTP GET at a time for the updater, its body arriving in pieces. Events come on the main
 // thread, each on a later turn of the main loop; dropping the transfer aborts it and nothing more
-// arrives. An HTTP error status is not a transport error: its body is delivered like any other,
-// and the reader decides what it is worth.
+// arrives. Only a final status of 200 delivers a body: any other fails the transfer, its body
+// unread. The body is held in bounded pieces between the network and the reader, however long the
+// server says it is, so a reader that gives up at its cap has never held more than that.
 class UpdateTransport {
 public:
     struct Request {
         QUrl url;
         QByteArray userAgent;
         double timeout = 20;  // seconds without a byte before the transfer fails
+        // Whether a redirect to this address is followed; none is without it, and a refused one
+        // fails the transfer.
+        std::function<bool(const QUrl &)> mayRedirectTo;
     };
     struct Events {
         // A piece of the body; `expected` is the announced length, -1 when the server gave none.

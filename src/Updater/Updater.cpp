@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -111,8 +113,11 @@ void Updater::readPendingWhatsNew()
     if (const auto notes = stored->find("notes"); notes != stored->end() && notes->is_array() &&
                                                   std::all_of(notes->begin(), notes->end(),
                                                               [](const auto &n) { return n.is_string(); }))
-        for (const auto &note : *notes)
-            record.notes.push_back(note.template get<std::string>());
+        for (const auto &note : *notes) {
+            if (record.notes.size() == maxNotes)
+                break;
+            record.notes.push_back(cappedNote(note.template get_ref<const std::string &>()));
+        }
     store.remove(pendingWhatsNewKey);
     if (record.version != currentVersion())
         return;
@@ -168,11 +173,13 @@ void Updater::showReady(std::string version, std::optional<double> installsAt, b
 void Updater::start()
 {
     // An install killed half-way (or the machine going down) left its folders beside the bundle.
-    if (const auto bundle = config_.bundle->bundlePath())
+    if (const auto bundle = config_.bundle->bundlePath()) {
         config_.background([bundle = *bundle]() -> std::function<void()> {
             removeStaleInstallFolders(bundle);
             return [] {};
         });
+        watchBundle(*bundle);
+    }
     if (currentBuild() < 2 && !config_.debugSwitch)
         return;  // a developer's build: no checks, no timer, no wake observer
     started_ = true;
@@ -279,7 +286,11 @@ void Updater::startTransfer(const QUrl &url, double timeout, double deadline, Up
         .onEnd =
             [this, serial](bool failed) { endTransfer(serial, failed); },
     };
-    transfer_ = config_.transport->get({url, QByteArray("Vesk/") + QByteArray::fromStdString(currentVersion()), timeout},
+    // A redirect may go to what the manifest's own address may be: https, or plain HTTP only to
+    // this machine. The notes a manifest carries reach the user, so no one on the path may write
+    // them through a plain-HTTP detour.
+    transfer_ = config_.transport->get({url, QByteArray("Vesk/") + QByteArray::fromStdString(currentVersion()), timeout,
+                                        [](const QUrl &to) { return isAllowedUpdateUrl(to); }},
                                        std::move(guarded));
     armWatchdog();
     limitTransfer(deadline);
@@ -320,6 +331,43 @@ void Updater::dropTransfer()
         std::shared_ptr<UpdateTransport::Transfer> gone(std::move(transfer_));
         mainQueue().post([gone] {});
     }
+}
+
+// ---- Another instance's install ----
+
+void Updater::watchBundle(const std::string &bundle)
+{
+    if (bundleWatch_)
+        return;
+    // The install exchanges the bundle's folder for another: the parent sees that, the folder
+    // itself (its old tree moved away) would not.
+    bundleWatch_ = std::make_unique<QFileSystemWatcher>();
+    const QString parent = QFileInfo(QString::fromStdString(bundle)).absolutePath();
+    if (!bundleWatch_->addPath(parent))
+        return;
+    QObject::connect(bundleWatch_.get(), &QFileSystemWatcher::directoryChanged, bundleWatch_.get(),
+                     [this, bundle](const QString &) { bundleChanged(bundle); });
+}
+
+void Updater::bundleChanged(const std::string &bundle)
+{
+    // Our own install quits and is started again by its relaunch.
+    if (restarting_ || phase_.peek().kind == Phase::Case::installing)
+        return;
+    const auto record = readBundleFolder(bundle);
+    if (!record || bundleBuild(record->build) <= currentBuild())
+        return;
+    // The files of the program we run are gone from the bundle: run on, and the next library or
+    // plugin loaded would come from another build.
+    log("the bundle " + bundle + " now holds build " + std::to_string(bundleBuild(record->build))
+        + "; starting it again");
+    if (auto error = config_.install.startSwap(relaunchArguments(config_.install.processID, bundle))) {
+        log("cannot start the new build: " + *error);
+        return;
+    }
+    restarting_ = true;
+    if (quitGracefully)
+        quitGracefully();
 }
 
 // ---- Downloading ----

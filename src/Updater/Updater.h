@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+class QFileSystemWatcher;
+
 namespace vesk {
 
 class BundleInfo;
@@ -141,6 +143,9 @@ public:
 
     // Begins automatic checking (5 s after launch): at once when "automaticUpdates" is on, then
     // every six hours and on wake. Builds below 2 never check unless VESK_DEBUG_UPDATE is set.
+    // Run from a bundle, it also watches the bundle's folder: when another instance (another
+    // display's) installed a newer build there, this one starts the new program once it has
+    // quit, and quits.
     void start();
     bool isStarted() const { return started_; }
     // Checks now, unless a check, download or install is under way, or (for an automatic check)
@@ -189,6 +194,8 @@ private:
     void limitTransfer(double seconds);
     void endTransfer(int serial, bool failed);
     void dropTransfer();
+    void watchBundle(const std::string &bundle);
+    void bundleChanged(const std::string &bundle);
 
     Config config_;
     std::optional<Settings> settings_;
@@ -229,6 +236,8 @@ private:
     WorkItem whatsNewItem_;
     WorkItem installTask_;
     WorkItem installDelay_;
+    std::unique_ptr<QFileSystemWatcher> bundleWatch_;
+    bool restarting_ = false;
     Lifetime lifetime_;
 };
 

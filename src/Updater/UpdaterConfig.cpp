@@ -1,5 +1,6 @@
 #include "Updater/Updater.h"
 
+#include "Base/Background.h"
 #include "Base/Log.h"
 #include "Platform/BundleInfo.h"
 #include "Platform/SwipeSource.h"
@@ -14,7 +15,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <thread>
 
 namespace vesk {
 
@@ -33,11 +33,6 @@ std::optional<std::string> environment(const char *name)
 void onMainThread(std::function<void()> fn)
 {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
-
-void inThread(std::function<std::function<void()>()> job)
-{
-    std::thread([job = std::move(job)] { onMainThread(job()); }).detach();
 }
 
 }  // namespace
@@ -67,7 +62,7 @@ Updater::Config Updater::Config::live()
     c.bundle = &BundleInfo::shared();
     c.folder = updatesFolder();
     c.transport = makeBundledUpdateTransport();
-    c.background = inThread;
+    c.background = inBackground;
     c.install.isWritable = [](const std::string &folder) { return ::access(folder.c_str(), W_OK) == 0; };
     c.install.startSwap = [](const std::vector<std::string> &arguments) -> std::optional<std::string> {
         // A session of its own, so the swap outlives the application and whatever ends its group.

@@ -12,8 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,8 +40,32 @@ protected:
         EXPECT_EQ(log.lines, std::vector<std::string>{"Vesk: " + why + "; running without the single-instance check"});
     }
 
+    // The running instance on display :5, counting the reopens it is asked for.
+    SingleInstance &runFirst()
+    {
+        first_ = std::make_unique<SingleInstance>(QStringLiteral(":5"));
+        first_->onReopen = [this] { ++reopened; };
+        EXPECT_EQ(first_->claim(), SingleInstance::Role::primary);
+        return *first_;
+    }
+    // Writes `bytes` on a connection of its own to the running instance; true once that instance
+    // closed it.
+    bool sendAndBeDropped(const QByteArray &bytes)
+    {
+        QLocalSocket client;
+        client.connectToServer(first_->socketPath());
+        if (!client.waitForConnected(5000))
+            return false;
+        client.write(bytes);
+        return waitFor([&] { return client.state() == QLocalSocket::UnconnectedState; });
+    }
+
     QTemporaryDir runtime;
     ScopedEnv env{"XDG_RUNTIME_DIR", runtime.path().toStdString()};
+    int reopened = 0;
+
+private:
+    std::unique_ptr<SingleInstance> first_;
 };
 
 TEST_F(SingleInstanceIntegrationTest, SecondStartHandsReopenToTheFirst)
@@ -125,15 +155,8 @@ TEST_F(SingleInstanceIntegrationTest, UnusableRuntimeFolderRunsAndSaysSo)
 
 TEST_F(SingleInstanceIntegrationTest, ClientSendingALongLineIsDropped)
 {
-    SingleInstance first(QStringLiteral(":5"));
-    int reopened = 0;
-    first.onReopen = [&] { ++reopened; };
-    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
-    QLocalSocket flood;
-    flood.connectToServer(first.socketPath());
-    ASSERT_TRUE(flood.waitForConnected(5000));
-    flood.write(QByteArray(1 << 20, 'x') + "\nreopen\n");
-    EXPECT_TRUE(waitFor([&] { return flood.state() == QLocalSocket::UnconnectedState; }));
+    runFirst();
+    EXPECT_TRUE(sendAndBeDropped(QByteArray(1 << 20, 'x') + "\nreopen\n"));
     EXPECT_EQ(reopened, 0);
 
     SingleInstance second(QStringLiteral(":5"));
@@ -173,7 +196,13 @@ TEST_F(SingleInstanceIntegrationTest, AnotherUsersLockOrSocketIsNotHandedOver)
     first.onReopen = [&] { ++reopened; };
     ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
     ASSERT_EQ(::chown(socketPath.toLocal8Bit().constData(), nobody, nobody), 0);
-    expectUnchecked("the single-instance socket " + socketPath.toStdString() + " belongs to another user");
+    // Our own lock is held, so another Vesk of ours runs: this start never runs beside it.
+    vesk::test::CapturedLog log;
+    SingleInstance second(QStringLiteral(":5"));
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_EQ(log.lines, std::vector<std::string>{"Vesk: another Vesk runs, but the single-instance socket "
+                                                  + socketPath.toStdString()
+                                                  + " belongs to another user; cannot ask it to reopen"});
     QCoreApplication::processEvents();
     EXPECT_EQ(reopened, 0);
 }
@@ -206,4 +235,86 @@ TEST_F(SingleInstanceIntegrationTest, AFolderAtTheSocketSaysSoInsteadOfWaiting)
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[1], "Vesk: another Vesk runs, but " + socketPath.toStdString()
                                 + " is not its socket; cannot ask it to reopen");
+}
+
+// Descriptors this process has open.
+static int openDescriptors() { return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size()); }
+
+// A raw client of the socket that connects without blocking: false when the backlog was full.
+static int connectTo(const QString &path)
+{
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    if (::connect(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+TEST_F(SingleInstanceIntegrationTest, AStartThatFindsTheBacklogFullWaitsAndNeverRunsBeside)
+{
+    // The running instance does not accept (its main thread stalled, or stopped): starts fill its
+    // backlog, and the next ones find it full.
+    SingleInstance &first = runFirst();
+    std::vector<int> queued;
+    for (int fd = connectTo(first.socketPath()); fd >= 0; fd = connectTo(first.socketPath()))
+        queued.push_back(fd);
+    ASSERT_FALSE(queued.empty());
+    {
+        vesk::test::CapturedLog log;
+        SingleInstance late(QStringLiteral(":5"));
+        EXPECT_EQ(late.claim(), SingleInstance::Role::secondary);
+        EXPECT_EQ(log.lines, std::vector<std::string>{"Vesk: another Vesk runs, but did not answer on "
+                                                      + first.socketPath().toStdString()});
+    }
+    for (int fd : queued)
+        ::close(fd);
+
+    // Once it accepts again, a start is served and reopens it.
+    std::atomic<int> role{-1};
+    std::thread start([&] { role = int(SingleInstance(QStringLiteral(":5")).claim()); });
+    EXPECT_TRUE(waitFor([&] { return reopened == 1 && role != -1; }));
+    start.join();
+    EXPECT_EQ(role, int(SingleInstance::Role::secondary));
+}
+
+TEST_F(SingleInstanceIntegrationTest, AFloodOfRequestsOnOneConnectionReopensOnceAndIsDropped)
+{
+    runFirst();
+    QByteArray lines;
+    for (int i = 0; i < 150000; ++i)
+        lines += "reopen\n";
+    EXPECT_TRUE(sendAndBeDropped(lines));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reopened, 1);
+}
+
+TEST_F(SingleInstanceIntegrationTest, ConnectionsHeldOpenTakeFewDescriptorsAndGoWhenSilent)
+{
+    SingleInstance &first = runFirst();
+    const int before = openDescriptors();
+    // Clients that connect and say nothing. Those served at once are few; the others wait in the
+    // backlog, and get in only as the silent ones served before them are dropped.
+    std::vector<int> silent;
+    int mostServed = 0;
+    ASSERT_TRUE(waitFor([&] {
+        for (int fd = connectTo(first.socketPath()); fd >= 0; fd = connectTo(first.socketPath()))
+            silent.push_back(fd);
+        mostServed = std::max(mostServed, openDescriptors() - before - int(silent.size()));
+        return silent.size() > 60;
+    }, 15000)) << silent.size() << " connections made";
+    EXPECT_LE(mostServed, 20) << "descriptors the running instance held at once";
+    for (int fd : silent)
+        ::close(fd);
+
+    // A start is served as before.
+    std::atomic<int> role{-1};
+    std::thread start([&] { role = int(SingleInstance(QStringLiteral(":5")).claim()); });
+    EXPECT_TRUE(waitFor([&] { return role != -1 && reopened == 1; }));
+    start.join();
+    EXPECT_EQ(role, int(SingleInstance::Role::secondary));
 }

@@ -188,3 +188,62 @@ TEST_F(ApplyTest, ChangesOnlyNotifyWhenTheTrackDiffers)
     line(playing("One"));  // a repeated report of the same state
     EXPECT_EQ(notified, 1);
 }
+
+namespace {
+
+// A worker that holds its jobs until the test runs them, as threads that finish in any order.
+class HeldWorker {
+public:
+    std::function<void(BackgroundJob)> worker()
+    {
+        return [this](BackgroundJob job) { jobs.push_back(std::move(job)); };
+    }
+    void run(size_t index)
+    {
+        auto then = jobs.at(index)();
+        if (then)
+            then();
+    }
+    std::vector<BackgroundJob> jobs;
+};
+
+}  // namespace
+
+TEST_F(ApplyTest, ArtworkIsDecodedByTheWorkerAndTheNewestTrackWins)
+{
+    HeldWorker held;
+    service->useWorker(held.worker());
+    line(playing("One", art(Qt::blue)));
+    // Nothing decoded in place: the first track waits for its artwork.
+    ASSERT_EQ(held.jobs.size(), 1u);
+    EXPECT_FALSE(service->track.peek());
+    line(playing("One", art(Qt::blue)));  // the same report again starts no second decode
+    EXPECT_EQ(held.jobs.size(), 1u);
+    held.run(0);
+    EXPECT_EQ(current().title, "One");
+    EXPECT_EQ(service->accent.peek().name(QColor::HexRgb).toUpper(), "#3333FF");
+
+    // Two newer tracks, each with its artwork; their decodes end in the wrong order.
+    line(playing("Two", art(Qt::red)));
+    line(playing("Three", art(Qt::green)));
+    ASSERT_EQ(held.jobs.size(), 3u);
+    EXPECT_EQ(current().title, "One");
+    held.run(2);
+    EXPECT_EQ(current().title, "Three");
+    const auto shown = service->artwork.peek();
+    held.run(1);  // the older decode comes last and changes nothing
+    EXPECT_EQ(current().title, "Three");
+    EXPECT_EQ(service->artwork.peek(), shown);
+    EXPECT_EQ(announced, 1);
+}
+
+TEST_F(ApplyTest, ATrackThatStopsWhileItsArtworkDecodesIsNeverShown)
+{
+    HeldWorker held;
+    service->useWorker(held.worker());
+    line(playing("One", art(Qt::blue)));
+    line("{\"empty\":true}");
+    held.run(0);
+    EXPECT_FALSE(service->track.peek());
+    EXPECT_FALSE(service->artwork.peek());
+}

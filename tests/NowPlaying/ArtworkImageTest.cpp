@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 using namespace vesk;
 
 namespace {
@@ -24,6 +26,47 @@ QImage filled(int w, int h, QColor colour, QImage::Format format = QImage::Forma
     QImage image(w, h, format);
     image.fill(colour);
     return image;
+}
+
+// A whole PNG of `width` x `height` grey pixels, all black, deflated row by row: a few kilobytes
+// for millions of pixels, as a decompression bomb is.
+QByteArray blackPng(quint32 width, quint32 height)
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out;
+        const quint32 length = quint32(data.size());
+        for (int shift : {24, 16, 8, 0})
+            out += char((length >> shift) & 0xFF);
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+        for (int shift : {24, 16, 8, 0})
+            out += char((crc >> shift) & 0xFF);
+        return out;
+    };
+    QByteArray header;
+    for (quint32 v : {width, height})
+        for (int shift : {24, 16, 8, 0})
+            header += char((v >> shift) & 0xFF);
+    header += QByteArray("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray row(qsizetype(width) + 1, '\0');  // filter byte, then the pixels
+    QByteArray compressed;
+    char out[1 << 16];
+    for (quint32 y = 0; y < height; ++y) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        z.avail_in = uInt(row.size());
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(out);
+            z.avail_out = sizeof out;
+            deflate(&z, flush);
+            compressed.append(out, qsizetype(sizeof out - z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) + chunk("IEND", {});
 }
 
 std::string hex(const QColor &colour) { return colour.name(QColor::HexRgb).toUpper().toStdString(); }
@@ -93,4 +136,17 @@ TEST(ArtworkImageTest, EveryPixelFormatGivesTheSameAccent)
     opaque.fill(Qt::black);
     QPainter(&opaque).drawImage(0, 0, straight);
     EXPECT_EQ(hex(artwork::accent(opaque)), hex(artwork::accent(opaque.convertToFormat(QImage::Format_RGB888))));
+}
+
+TEST(ArtworkImageTest, AHeaderAnnouncingTensOfMegapixelsIsRefusedBeforeDecoding)
+{
+    // Just over the limit: refused, though the bytes are a valid picture of a few kilobytes.
+    const QByteArray bomb = blackPng(8000, 6000);
+    ASSERT_LT(bomb.size(), 1 << 20);
+    EXPECT_GT(qint64(8000) * 6000, artwork::maxSourcePixels);
+    EXPECT_FALSE(artwork::image(bomb));
+    // Well under it, the same kind of picture is read.
+    const auto fine = artwork::image(blackPng(2000, 1500));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->size(), QSize(192, 144));
 }

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -315,6 +317,69 @@ TEST_F(UserDefaultsTest, AfterAFailedWriteChangesStayInMemoryAndAreRetriedOnceAS
     for (const char *key : {"a", "b", "c", "d", "e"})
         EXPECT_TRUE(saved->storedValue(key).has_value()) << key;
     EXPECT_EQ(log.lines.size(), 2u);  // "saved again"
+}
+
+TEST_F(UserDefaultsTest, TwoStoresOfOneFileNeverUndoEachOthersChanges)
+{
+    // One Vesk per display, both reading the file at start.
+    writeFile(path(), R"({"kept": 1.0, "gone": 2.0})");
+    auto a = UserDefaults::openFile(path());
+    auto b = UserDefaults::openFile(path());
+    a->set("notchDisplayPill", true);
+    b->set("showMenuBarIcon", false);
+    a->remove("gone");
+    b->set(UserDefaults::Dictionary{{"volume", 0.5}});
+    a->set("notchDisplayPill", false);  // a later change of one's own key wins
+    const auto saved = UserDefaults::openFile(path());
+    EXPECT_EQ(saved->persistentDomain(), (UserDefaults::Dictionary{{"kept", 1.0},
+                                                                   {"notchDisplayPill", false},
+                                                                   {"showMenuBarIcon", false},
+                                                                   {"volume", 0.5}}));
+}
+
+TEST_F(UserDefaultsTest, ASaveMadeByAnotherInstanceMidWriteIsMergedNotLost)
+{
+    auto a = UserDefaults::openFile(path());
+    a->set("first", 1.0);
+    bool saved = false;
+    // Another instance saves just as this one is about to swap its file in.
+    setAtomicWriteHookForTesting([&](const std::string &target) {
+        if (std::exchange(saved, true))
+            return;
+        writeFile(target, R"({"first": 1.0, "theirs": true})");
+    });
+    a->set("mine", true);
+    setAtomicWriteHookForTesting(nullptr);
+    EXPECT_TRUE(saved);
+    const auto reread = UserDefaults::openFile(path());
+    EXPECT_EQ(reread->persistentDomain(),
+              (UserDefaults::Dictionary{{"first", 1.0}, {"mine", true}, {"theirs", true}}));
+}
+
+TEST_F(UserDefaultsTest, AChangeTheDiskRefusedIsSavedOnceItHasRoomOrAtQuit)
+{
+    VirtualTime time;
+    {
+        auto store = UserDefaults::openFile(path());
+        setAtomicWriteFaultForTesting(0);  // the disk is full
+        store->set("a", 1.0);
+        time.advance(30);
+        EXPECT_TRUE(store->hasUnsavedChanges());
+        setAtomicWriteFaultForTesting(-1);  // room again; no change follows
+        time.advance(60);
+        EXPECT_FALSE(store->hasUnsavedChanges());
+        EXPECT_TRUE(UserDefaults::openFile(path())->storedValue("a").has_value());
+    }
+    {
+        auto store = UserDefaults::openFile(path());
+        setAtomicWriteFaultForTesting(0);
+        store->set("b", 2.0);
+        setAtomicWriteFaultForTesting(-1);
+        // Quit (SIGTERM ends the event loop) before the next retry.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+        EXPECT_FALSE(store->hasUnsavedChanges());
+        EXPECT_TRUE(UserDefaults::openFile(path())->storedValue("b").has_value());
+    }
 }
 
 TEST_F(UserDefaultsTest, ABatchOfKeysIsOneWriteAndOneNotification)

@@ -4,6 +4,8 @@
 #include "FakeSystemBusSupport.h"
 #include "SysfsTreeSupport.h"
 
+#include "SystemBusSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
@@ -57,6 +59,7 @@ QByteArray contents(const test::SysfsTree &tree, const QString &path)
 TEST(BacklightIntegrationTest, KeysWriteThroughLogindsSetBrightness)
 {
     ASSERT_TRUE(QDBusConnection::systemBus().isConnected()) << "scripts/run-tests starts a private system bus";
+    ASSERT_TRUE(test::waitForSystemBus()) << "the private system bus does not answer";
     test::SysfsTree tree;
     tree.write("class/backlight/intel_backlight/type", "raw");
     tree.write("class/backlight/intel_backlight/max_brightness", "1000");

@@ -5,6 +5,8 @@
 #include "SysfsTreeSupport.h"
 #include "TestSupport.h"
 
+#include "SystemBusSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -29,6 +31,7 @@ const QString device = QStringLiteral("/org/freedesktop/UPower/devices/battery_B
 TEST(BatteryIntegrationTest, UPowerSignalsTriggerAReading)
 {
     ASSERT_TRUE(QDBusConnection::systemBus().isConnected()) << "scripts/run-tests starts a private system bus";
+    ASSERT_TRUE(test::waitForSystemBus()) << "the private system bus does not answer";
     test::FakeSystemService fake(upower);
     ASSERT_TRUE(fake.own());
     test::SysfsTree tree;
@@ -56,6 +59,7 @@ TEST(BatteryIntegrationTest, UPowerSignalsTriggerAReading)
 // The same signal from a process that is not UPower's owner is not UPower's word.
 TEST(BatteryIntegrationTest, SignalsOfOtherSendersAreIgnored)
 {
+    ASSERT_TRUE(test::waitForSystemBus()) << "the private system bus does not answer";
     test::FakeSystemService fake(upower);
     ASSERT_TRUE(fake.own());
     test::FakeSystemService stranger(QStringLiteral("org.example.Stranger"));

@@ -12,12 +12,14 @@ const char kCompanionLoader[] =
     "DynaLoader::dl_install_xsub(\"main::vesk_main\", $s);\n"
     "main::vesk_main();";
 
-PrivateBus::PrivateBus()
+PrivateBus::PrivateBus(const QString &listen)
 {
     daemon_.setStandardErrorFile(QProcess::nullDevice());
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                   QStringLiteral("--print-address=1")});
+    QStringList arguments = {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                             QStringLiteral("--print-address=1")};
+    if (!listen.isEmpty())
+        arguments << QStringLiteral("--address=") + listen;
+    daemon_.start(QStringLiteral("dbus-daemon"), arguments);
     if (!daemon_.waitForStarted(5000))
         return;
     QByteArray line;

@@ -20,7 +20,8 @@ extern const char kCompanionLoader[];
 // A session bus of a test's own, so that players of tests running at the same time stay apart.
 class PrivateBus {
 public:
-    PrivateBus();
+    // A bus at an address of its own choosing, or at `listen` (a D-Bus address) when given.
+    explicit PrivateBus(const QString &listen = QString());
     ~PrivateBus();
     QString address() const { return address_; }
     bool isUp() const { return !address_.isEmpty(); }

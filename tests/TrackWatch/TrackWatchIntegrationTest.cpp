@@ -423,3 +423,31 @@ TEST_F(TrackWatchIntegrationTest, CommandFloodWaitsInThePipeNotInMemory)
     EXPECT_LT(peak, 64 * 1024) << "peak resident memory in KiB";
     EXPECT_TRUE(companion.isRunning());
 }
+
+TEST_F(TrackWatchIntegrationTest, ASessionBusStartedAgainAtItsAddressMakesTheCompanionStartOver)
+{
+    QTemporaryDir runtime;
+    const QString address = "unix:path=" + runtime.path() + "/bus";
+    auto first = std::make_unique<PrivateBus>(address);
+    ASSERT_TRUE(first->isUp());
+    auto player = std::make_unique<TestMprisPlayer>(QStringLiteral("alpha"), first->address());
+    ASSERT_TRUE(player->isRegistered());
+    player->setTracks({{QStringLiteral("First Song"), {QStringLiteral("Ann")}, QStringLiteral("A"), 200'000'000, {}}});
+    player->setPlaybackStatus(QStringLiteral("Playing"));
+    CompanionProcess companion(first->address());
+    const int playing = companion.waitForLine([](const Json &l) { return hasTitle(l, "First Song"); });
+    ASSERT_GE(playing, 0);
+
+    // The daemon ends with the player, and another starts at the same address.
+    player.reset();
+    first.reset();
+    QFile::remove(runtime.path() + "/bus");
+    PrivateBus second(address);
+    ASSERT_TRUE(second.isUp());
+
+    // What the old bus said is void, and the companion ends so that the application starts it
+    // again on the new bus.
+    EXPECT_GE(companion.waitForLine([](const Json &l) { return l.is_object() && l.value("empty", false); }, playing + 1, 10000), 0);
+    ASSERT_TRUE(companion.waitForExit(10000));
+    EXPECT_EQ(companion.exitCode(), 75);
+}

@@ -6,7 +6,11 @@
 
 #include <QFile>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -41,6 +45,12 @@ QByteArray gzip(const QByteArray &bytes, int members = 1)
         out += member;
     }
     return out;
+}
+
+QString contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 QByteArray info(const std::string &build)
@@ -128,15 +138,78 @@ TEST_F(UpdateInstallerTest, StagesTheNewTreeAndStartsTheSwap)
     EXPECT_EQ(calls[0], (std::vector<std::string>{"-x", "-z", "-f", archive(), "-C", unpacked.toStdString(),
                                                   "--no-same-owner"}));
     EXPECT_TRUE(unpacked.startsWith(parent() + "/.Vesk-unpack-"));
+    // The trees were exchanged before the relaunch started: the old one waits to be removed.
     EXPECT_EQ(leftovers(), (QStringList{".Vesk-update", "Vesk", "Vesk-decoy"}));
-    QFile staged(parent() + "/.Vesk-update/bin/vesk");
-    ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
-    EXPECT_EQ(staged.readAll(), "new");
+    EXPECT_EQ(contents(parent() + "/Vesk/bin/vesk"), "new");
+    EXPECT_EQ(contents(parent() + "/.Vesk-update/bin/vesk"), "old");
     ASSERT_EQ(swaps.size(), 1u);
     const std::string b = (parent() + "/Vesk").toStdString();
     EXPECT_EQ(swaps[0], (std::vector<std::string>{"/bin/sh", "-c", swapScript(), "sh", "77", b,
-                                                  (parent() + "/.Vesk-update").toStdString(),
-                                                  (parent() + "/.Vesk-previous").toStdString()}));
+                                                  (parent() + "/.Vesk-update").toStdString()}));
+}
+
+TEST_F(UpdateInstallerTest, KilledAtAnyStepTheBundleHoldsAWholeTreeAndTheNextStartTidiesUp)
+{
+    // The install runs in a child process that dies (as by SIGKILL) between the steps that move
+    // a tree: before staging, after it, after the exchange, once the relaunch started.
+    enum Step { beforeStage, staged, exchanged, relaunched, steps };
+    for (int killAt = beforeStage; killAt < steps; ++killAt) {
+        SCOPED_TRACE(killAt);
+        InstallScene scene;
+        const auto die = [killAt](int step) {
+            if (step == killAt)
+                ::_exit(9);
+        };
+        scene.tar = [&](const QString &into) {
+            auto result = InstallScene::tree(into, "Vesk", "6");
+            die(beforeStage);  // the last thing before the rename to the staging name
+            return result;
+        };
+        scene.env.exchange = [&](const std::string &a, const std::string &b) {
+            die(staged);
+            const int error = exchangeFolders(a, b);
+            die(exchanged);
+            return error;
+        };
+        scene.env.startSwap = [&](const std::vector<std::string> &) -> std::optional<std::string> {
+            die(relaunched);
+            return std::nullopt;
+        };
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            scene.replace();
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 9);
+        const QString bin = contents(scene.parent() + "/Vesk/bin/vesk");
+        EXPECT_TRUE(bin == "old" || bin == "new") << bin.toStdString();
+        EXPECT_EQ(QByteArray(contents(scene.parent() + "/Vesk/Info.json").toUtf8()), info(bin == "old" ? "5" : "6"));
+        EXPECT_EQ(bin, killAt >= exchanged ? "new" : "old");
+        removeStaleInstallFolders((scene.parent() + "/Vesk").toStdString());
+        EXPECT_EQ(scene.leftovers(), (QStringList{"Vesk", "Vesk-decoy"}));
+    }
+}
+
+TEST_F(UpdateInstallerTest, AFolderThatCannotExchangeGetsTheArchiveAndKeepsItsTree)
+{
+    env.exchange = [](const std::string &, const std::string &) { return EINVAL; };
+    EXPECT_EQ(replace(), update_texts::cannotUpdateHere);
+    EXPECT_EQ(opened, std::vector<std::string>{archive()});
+    EXPECT_TRUE(swaps.empty());
+    EXPECT_EQ(leftovers(), (QStringList{"Vesk", "Vesk-decoy"}));
+    EXPECT_EQ(contents(parent() + "/Vesk/bin/vesk"), "old");
+}
+
+TEST_F(UpdateInstallerTest, ARelaunchThatCannotStartPutsTheOldTreeBack)
+{
+    env.startSwap = [](const std::vector<std::string> &) -> std::optional<std::string> { return "no shell"; };
+    EXPECT_EQ(replace(), "no shell");
+    EXPECT_EQ(leftovers(), (QStringList{"Vesk", "Vesk-decoy"}));
+    EXPECT_EQ(contents(parent() + "/Vesk/bin/vesk"), "old");
 }
 
 TEST_F(UpdateInstallerTest, TheFirstFolderOfOursByNameIsTaken)

@@ -41,6 +41,32 @@ TEST(UpdateManifestTest, DecodesTheFullForm)
     EXPECT_EQ(m->notes, (std::vector<std::string>{"A", "B"}));
 }
 
+// Whether `text` is whole UTF-8 (no character cut in two).
+bool wholeUtf8(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size())).toUtf8() == QByteArray::fromStdString(text);
+}
+
+TEST(UpdateManifestTest, NotesAreCappedInCountAndLengthWhenRead)
+{
+    nlohmann::json manifest = baseManifest;
+    std::string huge;
+    while (huge.size() < 900 * 1024)
+        huge += "\u00e9t\u00e9 ";  // two-byte characters, so that a cut may fall inside one
+    manifest["notes"] = nlohmann::json::array({huge, "short"});
+    for (int i = 0; i < 5000; ++i)
+        manifest["notes"].push_back("note " + std::to_string(i));
+    const auto m = UpdateManifest::decode(manifest.dump());
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->notes.size(), maxNotes);
+    EXPECT_EQ(m->notes[1], "short");
+    EXPECT_EQ(m->notes.back(), "note " + std::to_string(maxNotes - 3));
+    EXPECT_LE(m->notes[0].size(), maxNoteBytes + 3);
+    EXPECT_GT(m->notes[0].size(), maxNoteBytes - 4);
+    EXPECT_TRUE(wholeUtf8(m->notes[0]));
+    EXPECT_EQ(huge.rfind(m->notes[0].substr(0, m->notes[0].size() - 3), 0), 0u);
+}
+
 TEST(UpdateManifestTest, OptionalKeysMayBeMissingOrNull)
 {
     for (const char *key : {"size", "notes"}) {

@@ -20,6 +20,8 @@ public:
         bool withLength = true;
         qint64 cutAfter = -1;
         bool endless = false;
+        QByteArray status = "200 OK";
+        QByteArray headers;  // more header lines, each ending in CRLF
     };
     // What an endless answer sent, and whether the client has closed its connection.
     struct Stream {
@@ -38,6 +40,12 @@ public:
     }
     QString url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path); }
     void serve(const QString &path, Answer answer) { answers_[path] = std::move(answer); }
+    // How many requests asked for `path`.
+    int requests(const QString &path) const
+    {
+        const auto it = requests_.find(path);
+        return it == requests_.end() ? 0 : it->second;
+    }
     // The last endless answer on `path`, if any.
     std::shared_ptr<const Stream> stream(const QString &path) const
     {
@@ -53,6 +61,7 @@ private:
             return;
         socket->readAll();
         const QString path = QString::fromLatin1(request.split(' ').value(1));
+        ++requests_[path];
         const auto it = answers_.find(path);
         if (it == answers_.end()) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
@@ -71,11 +80,11 @@ private:
                 }
             };
             QObject::connect(socket, &QTcpSocket::bytesWritten, socket, pump);
-            socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+            socket->write("HTTP/1.1 " + a.status + "\r\nConnection: close\r\n" + a.headers + "\r\n");
             pump();
             return;
         }
-        QByteArray head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+        QByteArray head = "HTTP/1.1 " + a.status + "\r\nConnection: close\r\n" + a.headers;
         if (a.withLength)
             head += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         socket->write(head + "\r\n");
@@ -86,6 +95,7 @@ private:
     QTcpServer server_;
     std::map<QString, Answer> answers_;
     std::map<QString, std::shared_ptr<Stream>> streams_;
+    std::map<QString, int> requests_;
 };
 
 }  // namespace vesk::test

@@ -20,8 +20,16 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <thread>
 
 
 using namespace vesk;
@@ -116,6 +124,8 @@ protected:
             c.install.processID = running.processId();
             c.install.isWritable = [](const std::string &) { return true; };
             c.install.openArchive = [](const std::string &) {};
+            c.maxArchiveBytes = maxArchiveBytes;
+            c.install.exchange = [this](const std::string &a, const std::string &b) { return exchange(a, b); };
             c.debugSwitch = std::nullopt;
             updater_ = std::make_unique<Updater>(std::move(c));
             updater_->useSettings({boolSetting("automaticUpdates"), boolSetting("installUpdatesAutomatically")});
@@ -157,6 +167,8 @@ protected:
     SigningKey key;
     SimBundleInfo bundle{std::nullopt, "1.5", "5"};
     int quits = 0;
+    std::function<int(const std::string &, const std::string &)> exchange = exchangeFolders;
+    qint64 maxArchiveBytes = 512LL << 20;
 
 private:
     std::unique_ptr<Updater> updater_;
@@ -176,21 +188,36 @@ TEST_F(UpdaterIntegrationTest, ATreeWithAnAwkwardPathIsReplacedAndStartedAgain)
     ASSERT_TRUE(waitFor([&] { return siblings() == QStringList({"Vesk", "Vesk-decoy"}); }));
 }
 
-TEST_F(UpdaterIntegrationTest, AFailedSecondRenameBringsTheOldTreeBack)
+TEST_F(UpdaterIntegrationTest, AFailedExchangeKeepsTheOldTreeAndStartsNothing)
 {
     bundle.setPath(bundlePath.toStdString());
     publish(archiveOf(6));
-    updater().quitGracefully = [this] {
-        ++quits;
-        // The staged tree vanishes before the swap gets to it.
-        QDir(parent + "/.Vesk-update").removeRecursively();
-        running.kill();
-    };
+    exchange = [](const std::string &, const std::string &) { return EXDEV; };
     ASSERT_TRUE(downloadAndInstall());
-    ASSERT_TRUE(waitFor([&] { return !started().isEmpty(); }, 20000)) << updater().phase().peek().message;
-    EXPECT_EQ(started(), "build-5 " + bundlePath + "/bin/vesk\n");
+    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
+    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::cannotUpdateHere));
+    EXPECT_EQ(quits, 0);
     EXPECT_EQ(buildAt(bundlePath), bundleInfo(5));
-    ASSERT_TRUE(waitFor([&] { return siblings() == QStringList({"Vesk", "Vesk-decoy"}); }));
+    EXPECT_EQ(siblings(), QStringList({"Vesk", "Vesk-decoy"}));
+    EXPECT_EQ(started(), "");
+}
+
+TEST_F(UpdaterIntegrationTest, AnotherInstanceThatUpdatedTheBundleMakesThisOneStartAgain)
+{
+    // Two Vesks of one bundle, on two displays: the other one installed build 6 and restarted.
+    bundle.setPath(bundlePath.toStdString());
+    updater().start();
+    // A change beside the bundle that leaves its build as it is does nothing.
+    writeFile(parent + "/unrelated", "x");
+    EXPECT_FALSE(waitFor([&] { return quits > 0; }, 500));
+    const QString other = parent + "/.Vesk-update";
+    writeTree(other, 6, record);
+    ASSERT_EQ(exchangeFolders(other.toStdString(), bundlePath.toStdString()), 0);
+    QDir(other).removeRecursively();
+    ASSERT_TRUE(waitFor([&] { return quits == 1; }, 10000)) << "this instance ran on";
+    ASSERT_TRUE(waitFor([&] { return !started().isEmpty(); }, 20000));
+    EXPECT_EQ(started(), "build-6 " + bundlePath + "/bin/vesk\n");
+    EXPECT_EQ(siblings(), QStringList({"Vesk", "Vesk-decoy", "unrelated"}));
 }
 
 TEST_F(UpdaterIntegrationTest, ATreeOfAnotherBuildIsRefused)
@@ -310,6 +337,159 @@ TEST_F(UpdaterIntegrationTest, WithoutALengthProgressStaysAtZeroUntilReady)
     ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::ready; }, 15000));
     EXPECT_EQ(progress, std::vector<double>{0});
     EXPECT_EQ(QDir(home.path() + "/cache/vesk/updates").entryList(QDir::Files), QStringList{"Vesk-6.tar.gz"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdaterIntegrationTest, AnyStatusButOkFailsTheTransfer)
+{
+    bundle.setPath(bundlePath.toStdString());
+    const QByteArray archive = archiveOf(6);
+    // A manifest served as an error page, then the right archive's bytes under a 404.
+    publish(archive);
+    server.serve("/update.json", {.body = QByteArray::fromStdString(nlohmann::json{{"version", "1.6"},
+                                                                                  {"build", 6},
+                                                                                  {"url", server.url("/Vesk-6.tar.gz").toStdString()},
+                                                                                  {"sha256", hexDigest(sha256Digest(archive.toStdString()))},
+                                                                                  {"signature", key.signDigestOf(archive)}}
+                                                                       .dump()),
+                                  .status = "500 Internal Server Error"});
+    updater().check(true);
+    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
+    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::noConnection));
+    EXPECT_EQ(server.requests("/Vesk-6.tar.gz"), 0);
+
+    publish(archive, {.status = "404 Not Found"});
+    updater().check(true);
+    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
+    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::noConnection));
+    EXPECT_EQ(server.requests("/Vesk-6.tar.gz"), 1);
+    EXPECT_EQ(QDir(home.path() + "/cache/vesk/updates").entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_EQ(quits, 0);
+}
+
+TEST_F(UpdaterIntegrationTest, ATerabyteAnnouncedIsReadOnlyUpToTheCap)
+{
+    // No size in the manifest: the cap is all that limits the transfer, whatever the server says.
+    const QByteArray archive = archiveOf(6);
+    const nlohmann::json manifest = {{"version", "1.6"},
+                                     {"build", 6},
+                                     {"url", server.url("/Vesk-6.tar.gz").toStdString()},
+                                     {"sha256", hexDigest(sha256Digest(archive.toStdString()))},
+                                     {"signature", key.signDigestOf(archive)}};
+    server.serve("/update.json", {QByteArray::fromStdString(manifest.dump())});
+    server.serve("/Vesk-6.tar.gz", {.endless = true, .headers = "Content-Length: 1099511627776\r\n"});
+    maxArchiveBytes = 4 << 20;
+    updater().check(true);
+    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
+    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::noConnection));
+    const auto stream = server.stream("/Vesk-6.tar.gz");
+    ASSERT_TRUE(stream);
+    EXPECT_TRUE(waitFor([&] { return stream->closed; }, 2000));
+    EXPECT_LT(stream->sent, 24 << 20);
+    EXPECT_EQ(QDir(home.path() + "/cache/vesk/updates").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The transport on its own: a redirect is put to the request's test; a refused one is not followed.
+TEST(QtUpdateTransportIntegrationTest, ARedirectIsFollowedOnlyWhereTheRequestAllows)
+{
+    UpdateServer server;
+    server.serve("/moved", {.body = "", .status = "302 Found",
+                            .headers = "Location: " + server.url("/there").toUtf8() + "\r\n"});
+    server.serve("/there", {.body = "the body"});
+    auto transport = makeQtUpdateTransport();
+    for (const bool allow : {false, true}) {
+        SCOPED_TRACE(allow);
+        std::vector<QUrl> asked;
+        QByteArray body;
+        std::optional<bool> failed;
+        const int before = server.requests("/there");
+        auto transfer = transport->get({QUrl(server.url("/moved")), "Vesk", 20,
+                                        [&](const QUrl &to) {
+                                            asked.push_back(to);
+                                            return allow;
+                                        }},
+                                       {.onData = [&](const QByteArray &chunk, qint64) { body += chunk; },
+                                        .onEnd = [&](bool f) { failed = f; }});
+        ASSERT_TRUE(waitFor([&] { return failed.has_value(); }));
+        EXPECT_EQ(asked, std::vector<QUrl>{QUrl(server.url("/there"))});
+        EXPECT_EQ(*failed, !allow);
+        EXPECT_EQ(body, allow ? QByteArray("the body") : QByteArray());
+        EXPECT_EQ(server.requests("/there") - before, allow ? 1 : 0);
+    }
+}
+
+// A server on a thread of its own that writes without end, counting what the client took off it.
+class FloodServer {
+public:
+    FloodServer()
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t size = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            const int client = ::accept(listener_, nullptr, nullptr);
+            char request[4096];
+            (void)::read(client, request, sizeof request);
+            const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n";
+            (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
+            const std::string piece(64 * 1024, 'x');
+            for (;;) {
+                const ssize_t n = ::send(client, piece.data(), piece.size(), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += n;
+            }
+            ::close(client);
+            done = true;
+        });
+    }
+    ~FloodServer()
+    {
+        ::shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        ::close(listener_);
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/archive").arg(port_)); }
+
+    std::atomic<qint64> sent{0};
+    std::atomic<bool> done{false};
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST(QtUpdateTransportIntegrationTest, ABusyReaderHoldsTheServerBackInsteadOfFillingMemory)
+{
+    // While the main thread is busy, Qt's network thread must not read ahead without bound: the
+    // server is held back by the connection's own flow control.
+    FloodServer server;
+    auto transport = makeQtUpdateTransport();
+    qint64 taken = 0;
+    auto transfer = transport->get({server.url(), "Vesk", 20, {}},
+                                   {.onData =
+                                        [&](const QByteArray &chunk, qint64 expected) {
+                                            EXPECT_EQ(expected, 1099511627776LL);
+                                            taken += chunk.size();
+                                            if (taken < (1 << 20))
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                        },
+                                    .onEnd = [](bool) {}});
+    ASSERT_TRUE(waitFor([&] { return taken >= (1 << 20); }));
+    const qint64 ahead = server.sent - taken;
+    transfer.reset();
+    EXPECT_LT(ahead, qint64(32) << 20) << "bytes the server wrote beyond what the reader took";
+    EXPECT_TRUE(waitFor([&] { return server.done.load(); }));
 }
 
 }  // namespace

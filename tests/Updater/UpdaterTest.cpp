@@ -78,6 +78,22 @@ TEST_F(UpdaterTest, RequestsNameTheVersionAndIgnoreCaches)
     EXPECT_EQ(transport->requests()[0].timeout, 20);
 }
 
+TEST_F(UpdaterTest, RedirectsMayNotLeaveHttpsButForThisMachine)
+{
+    serveRelease();
+    updater().check(false);
+    time.advance(0);
+    ASSERT_EQ(transport->requests().size(), 2u);  // the manifest, then the archive
+    for (const auto &request : transport->requests()) {
+        ASSERT_TRUE(request.mayRedirectTo);
+        EXPECT_TRUE(request.mayRedirectTo(QUrl(QStringLiteral("https://mirror.example/Vesk-6.tar.gz"))));
+        EXPECT_TRUE(request.mayRedirectTo(QUrl(QStringLiteral("http://127.0.0.1:8080/Vesk-6.tar.gz"))));
+        EXPECT_FALSE(request.mayRedirectTo(QUrl(QStringLiteral("http://mirror.example/Vesk-6.tar.gz"))));
+        EXPECT_FALSE(request.mayRedirectTo(QUrl(QStringLiteral("ftp://mirror.example/Vesk-6.tar.gz"))));
+        EXPECT_FALSE(request.mayRedirectTo(QUrl(QStringLiteral("file:///etc/passwd"))));
+    }
+}
+
 TEST_F(UpdaterTest, OutcomesOfAChecksByWhoAsked)
 {
     updater().check(false);
@@ -463,6 +479,21 @@ TEST_F(UpdaterTest, ThePendingWhatsNewIsReadOnceWhateverItsShape)
         EXPECT_EQ(fresh.wantsIsland().peek(), c.shown.has_value());
         UserDefaults::standard().remove(Updater::pendingWhatsNewKey);
     }
+}
+
+TEST_F(UpdaterTest, AKeptWhatsNewIsCappedWhenRead)
+{
+    nlohmann::json notes = nlohmann::json::array({std::string(962 * 1024, 'n')});
+    for (int i = 0; i < 3000; ++i)
+        notes.push_back("x");
+    UserDefaults::standard().set(Updater::pendingWhatsNewKey, {{"version", "1.0"}, {"notes", notes}});
+    Updater fresh(config());
+    time.advance(1.7);
+    ASSERT_TRUE(fresh.whatsNew().peek());
+    const auto &shown = fresh.whatsNew().peek()->notes;
+    ASSERT_EQ(shown.size(), maxNotes);
+    EXPECT_EQ(shown[0], std::string(maxNoteBytes, 'n') + "\u2026");
+    EXPECT_EQ(shown[1], "x");
 }
 
 TEST_F(UpdaterTest, DebugSwitchStates)

@@ -1,6 +1,7 @@
 #include "Platform/linux/DBusScreenLock.h"
 
 #include "Platform/InstalledService.h"
+#include "Platform/linux/SystemBusProbe.h"
 
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -30,9 +31,13 @@ constexpr Saver savers[] = {
 
 }  // namespace
 
-DBusScreenLock::DBusScreenLock() : DBusScreenLock(QDBusConnection::sessionBus(), QDBusConnection::systemBus()) {}
+DBusScreenLock::DBusScreenLock() : DBusScreenLock(QDBusConnection::sessionBus(), QDBusConnection(QString()))
+{
+    // The system bus only once it has answered: connecting to a hung one would hold the start.
+    whenSystemBusAnswers(this, [this] { followSystem(QDBusConnection::systemBus()); });
+}
 
-DBusScreenLock::DBusScreenLock(QDBusConnection session, QDBusConnection system) : system_(std::move(system))
+DBusScreenLock::DBusScreenLock(QDBusConnection session, QDBusConnection system) : system_(QString())
 {
     if (session.isConnected()) {
         for (const Saver &saver : savers) {
@@ -44,6 +49,12 @@ DBusScreenLock::DBusScreenLock(QDBusConnection session, QDBusConnection system) 
             readBase(session, interface, QString::fromLatin1(saver.path), interface);
         }
     }
+    followSystem(std::move(system));
+}
+
+void DBusScreenLock::followSystem(QDBusConnection system)
+{
+    system_ = std::move(system);
     if (system_.isConnected()) {
         // Signals come from the session's own path; "auto" only names it in calls.
         followSession(autoSession);

@@ -18,7 +18,7 @@ namespace vesk {
 class DBusScreenLock final : public QObject, public ScreenLock {
     Q_OBJECT
 public:
-    // The default buses unless others are given (tests).
+    // The default buses unless others are given (tests); the system bus only once it answered.
     DBusScreenLock();
     DBusScreenLock(QDBusConnection session, QDBusConnection system);
     bool isLocked() const override { return locked_; }
@@ -30,6 +30,8 @@ private slots:
 private:
     void report(bool locked);
     void readBase(QDBusConnection bus, const QString &service, const QString &path, const QString &interface);
+    // The system bus's part: logind's session, its LockedHint at start and its changes.
+    void followSystem(QDBusConnection system);
     // Follows LockedHint changes of the session object at `path`.
     void followSession(const QString &path);
 

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -58,6 +59,9 @@ void QtWebFetcher::get(const Request &request, Answer answer)
         http.setRawHeader(name, value);
     http.setTransferTimeout(int(std::lround(request.timeout * 1000)));
     QNetworkReply *reply = network_->get(http);
+    // Qt's network thread would otherwise read on ahead of us without bound, whatever the cap: a
+    // body past it must never be held, only refused.
+    reply->setReadBufferSize(std::min<qint64>(request.maxBytes + 1, 256 * 1024));
     // The transfer timeout only notices a stalled transfer; a body that trickles in is cut off
     // when the whole request has taken its time.
     QTimer::singleShot(int(std::lround(request.timeout * 1000)), reply, [reply] { reply->abort(); });

@@ -1,5 +1,7 @@
 #include "Platform/linux/SysfsBacklight.h"
 
+#include "Platform/linux/SystemBusProbe.h"
+
 #include "Platform/InstalledService.h"
 
 #include <QDBusConnection>
@@ -104,6 +106,10 @@ int64_t SysfsBacklight::rawValue(float level, int direction, int64_t current, in
 bool SysfsBacklight::logindRuns() const
 {
     if (!useLogind_)
+        return false;
+    // A bus that has not answered the probe (or never will) is not asked: it would hold the key
+    // press that asked for the change.
+    if (!systemBusAnswered())
         return false;
     auto bus = QDBusConnection::systemBus();
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(login1).value();

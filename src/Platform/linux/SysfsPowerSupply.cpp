@@ -1,5 +1,7 @@
 #include "Platform/linux/SysfsPowerSupply.h"
 
+#include "Platform/linux/SystemBusProbe.h"
+
 #include "Platform/InstalledService.h"
 
 #include <QDBusConnectionInterface>
@@ -32,11 +34,19 @@ void SysfsPowerSupply::watch(std::function<void()> changed)
             if (changed_)
                 changed_();
         });
-    auto bus = QDBusConnection::systemBus();
-    if (!useUPower_ || !bus.isConnected()) {
-        ownerChanged(false);
+    ownerChanged(false);
+    if (!useUPower_)
         return;
-    }
+    // Not before the bus has answered: connecting to a hung one would hold the start. Until then
+    // (and without it) the kernel's events speak alone.
+    whenSystemBusAnswers(this, [this] { followUPower(); });
+}
+
+void SysfsPowerSupply::followUPower()
+{
+    auto bus = QDBusConnection::systemBus();
+    if (!bus.isConnected())
+        return;
     // Any path: the daemon's own object and each device's. Signals only come while UPower runs.
     bus.connect(upower, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
                 QStringLiteral("PropertiesChanged"), this, SLOT(upowerSignal()));

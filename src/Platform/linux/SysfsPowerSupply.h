@@ -36,6 +36,8 @@ private slots:
     void upowerSignal();
 
 private:
+    // Once the system bus has answered: UPower's signals and its presence.
+    void followUPower();
     void ownerChanged(bool present);
     // Without UPower: the timer while a battery is there to read, or while nothing else would
     // say that one came.

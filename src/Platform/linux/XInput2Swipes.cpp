@@ -1,5 +1,6 @@
 #include "Platform/linux/XInput2Swipes.h"
 
+#include "Platform/linux/SystemBusProbe.h"
 #include "Platform/linux/XcbDisplay.h"
 
 #include <QDBusConnection>
@@ -28,10 +29,13 @@ class SleepWatcher : public QObject {
 public:
     explicit SleepWatcher(SwipeSource &source) : source_(source)
     {
-        QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                             QStringLiteral("/org/freedesktop/login1"),
-                                             QStringLiteral("org.freedesktop.login1.Manager"),
-                                             QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+        // Not before the bus has answered: connecting to a hung one would hold the start.
+        whenSystemBusAnswers(this, [this] {
+            QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
+                                                 QStringLiteral("/org/freedesktop/login1"),
+                                                 QStringLiteral("org.freedesktop.login1.Manager"),
+                                                 QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
+        });
     }
 
 public slots:

@@ -1,0 +1,184 @@
+#include "Platform/linux/SystemBusProbe.h"
+
+#include "Base/Log.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+#include <QStringList>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace vesk {
+
+namespace {
+
+enum class State { unknown, probing, answered, silent };
+
+struct Waiter {
+    QPointer<QObject> context;
+    std::function<void()> fn;
+};
+
+State state = State::unknown;
+std::vector<Waiter> waiters;
+
+// Waits for `events` on `fd` until the deadline; false when it passed or the socket failed.
+bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        pollfd watched{fd, events, 0};
+        const int ready = ::poll(&watched, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        return ready > 0 && (watched.revents & events) && !(watched.revents & (POLLERR | POLLNVAL));
+    }
+}
+
+// The unix-socket address of one entry of a D-Bus address list ("unix:path=..." or
+// "unix:abstract=..."); false for other transports.
+bool socketAddressOf(const QString &entry, sockaddr_un &address, socklen_t &length)
+{
+    if (!entry.startsWith(QLatin1String("unix:")))
+        return false;
+    address = {};
+    address.sun_family = AF_UNIX;
+    for (const QString &pair : entry.mid(5).split(QLatin1Char(','))) {
+        const qsizetype eq = pair.indexOf(QLatin1Char('='));
+        const QString key = pair.left(eq);
+        // Values are percent-escaped in D-Bus addresses.
+        const QByteArray value = QByteArray::fromPercentEncoding(pair.mid(eq + 1).toUtf8());
+        if (value.isEmpty() || size_t(value.size()) >= sizeof address.sun_path - 1)
+            continue;
+        if (key == QLatin1String("path")) {
+            std::memcpy(address.sun_path, value.constData(), size_t(value.size()));
+            length = socklen_t(offsetof(sockaddr_un, sun_path) + size_t(value.size()) + 1);
+            return true;
+        }
+        if (key == QLatin1String("abstract")) {
+            std::memcpy(address.sun_path + 1, value.constData(), size_t(value.size()));
+            length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(value.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
+bool probeSocket(const sockaddr_un &address, socklen_t length, const QDeadlineTimer &deadline)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    const std::unique_ptr<int, void (*)(int *)> closer(new int(fd), [](int *f) {
+        ::close(*f);
+        delete f;
+    });
+    // A full backlog answers EAGAIN: the daemon is not taking connections, which is no answer.
+    if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0)
+        return false;
+    // The authentication every client begins with: a zero byte, then our uid in hex of its digits.
+    std::string hello(1, '\0');
+    const std::string uid = std::to_string(::geteuid());
+    hello += "AUTH EXTERNAL ";
+    for (const char c : uid) {
+        static const char digits[] = "0123456789abcdef";
+        hello += digits[(unsigned char)c >> 4];
+        hello += digits[(unsigned char)c & 0xF];
+    }
+    hello += "\r\n";
+    std::string_view rest = hello;
+    while (!rest.empty()) {
+        if (!waitFor(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (sent <= 0)
+            return false;
+        rest.remove_prefix(size_t(sent));
+    }
+    std::string answer;
+    while (answer.find("\r\n") == std::string::npos && answer.size() < 512) {
+        if (!waitFor(fd, POLLIN, deadline))
+            return false;
+        char buffer[256];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (got <= 0)
+            return false;
+        answer.append(buffer, size_t(got));
+    }
+    // "OK <guid>" or "REJECTED ...": either way a daemon that answers.
+    return answer.rfind("OK ", 0) == 0 || answer.rfind("REJECTED", 0) == 0;
+}
+
+QString systemBusAddress()
+{
+    const QString fromEnvironment = qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS");
+    return fromEnvironment.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : fromEnvironment;
+}
+
+void settle(bool answered)
+{
+    state = answered ? State::answered : State::silent;
+    if (!answered)
+        log("the system bus does not answer; sleep, power and session-lock events are off");
+    for (Waiter &waiter : std::exchange(waiters, {})) {
+        if (answered && waiter.context && waiter.fn)
+            waiter.fn();
+    }
+}
+
+}  // namespace
+
+bool probeBusAddress(const QString &address, double deadlineSeconds)
+{
+    const QDeadlineTimer deadline(qint64(deadlineSeconds * 1000));
+    for (const QString &entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        sockaddr_un socketAddress{};
+        socklen_t length = 0;
+        if (socketAddressOf(entry, socketAddress, length))
+            return probeSocket(socketAddress, length, deadline);
+    }
+    return false;
+}
+
+bool systemBusAnswered() { return state == State::answered; }
+
+void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
+{
+    switch (state) {
+    case State::answered:
+        fn();
+        return;
+    case State::silent:
+        return;
+    case State::probing:
+        waiters.push_back({context, std::move(fn)});
+        return;
+    case State::unknown:
+        break;
+    }
+    state = State::probing;
+    waiters.push_back({context, std::move(fn)});
+    if (!QCoreApplication::instance())
+        return settle(false);
+    // The probe only uses its own socket, with a deadline: the thread ends soon whatever the bus does.
+    std::thread([address = systemBusAddress()] {
+        const bool answered = probeBusAddress(address, kProbeDeadline);
+        if (auto *app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(app, [answered] { settle(answered); }, Qt::QueuedConnection);
+    }).detach();
+}
+
+}  // namespace vesk
