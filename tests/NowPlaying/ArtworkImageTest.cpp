@@ -28,7 +28,7 @@ QImage filled(int w, int h, QColor colour, QImage::Format format = QImage::Forma
     return image;
 }
 
-// A whole PNG of `width` x `height` grey pixels, all black, deflated row by row: a few kilobytes
+// A whole PNG of `width` x `height` RGB pixels, all black, deflated row by row: a few kilobytes
 // for millions of pixels, as a decompression bomb is.
 QByteArray blackPng(quint32 width, quint32 height)
 {
@@ -48,10 +48,10 @@ QByteArray blackPng(quint32 width, quint32 height)
     for (quint32 v : {width, height})
         for (int shift : {24, 16, 8, 0})
             header += char((v >> shift) & 0xFF);
-    header += QByteArray("\x08\x00\x00\x00\x00", 5);  // 8-bit grey, no interlace
+    header += QByteArray("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
     z_stream z{};
     deflateInit(&z, 9);
-    const QByteArray row(qsizetype(width) + 1, '\0');  // filter byte, then the pixels
+    const QByteArray row(qsizetype(width) * 3 + 1, '\0');  // filter byte, then the pixels
     QByteArray compressed;
     char out[1 << 16];
     for (quint32 y = 0; y < height; ++y) {
@@ -140,10 +140,11 @@ TEST(ArtworkImageTest, EveryPixelFormatGivesTheSameAccent)
 
 TEST(ArtworkImageTest, AHeaderAnnouncingTensOfMegapixelsIsRefusedBeforeDecoding)
 {
-    // Just over the limit: refused, though the bytes are a valid picture of a few kilobytes.
-    const QByteArray bomb = blackPng(8000, 6000);
+    // Just over the limit: refused, though the bytes are a valid picture of a few kilobytes that
+    // a scaled read would inflate row by row.
+    const QByteArray bomb = blackPng(6500, 6200);
     ASSERT_LT(bomb.size(), 1 << 20);
-    EXPECT_GT(qint64(8000) * 6000, artwork::maxSourcePixels);
+    EXPECT_GT(qint64(6500) * 6200, artwork::maxSourcePixels);
     EXPECT_FALSE(artwork::image(bomb));
     // Well under it, the same kind of picture is read.
     const auto fine = artwork::image(blackPng(2000, 1500));

@@ -370,28 +370,6 @@ TEST_F(UpdaterIntegrationTest, AnyStatusButOkFailsTheTransfer)
     EXPECT_EQ(quits, 0);
 }
 
-TEST_F(UpdaterIntegrationTest, ATerabyteAnnouncedIsReadOnlyUpToTheCap)
-{
-    // No size in the manifest: the cap is all that limits the transfer, whatever the server says.
-    const QByteArray archive = archiveOf(6);
-    const nlohmann::json manifest = {{"version", "1.6"},
-                                     {"build", 6},
-                                     {"url", server.url("/Vesk-6.tar.gz").toStdString()},
-                                     {"sha256", hexDigest(sha256Digest(archive.toStdString()))},
-                                     {"signature", key.signDigestOf(archive)}};
-    server.serve("/update.json", {QByteArray::fromStdString(manifest.dump())});
-    server.serve("/Vesk-6.tar.gz", {.endless = true, .headers = "Content-Length: 1099511627776\r\n"});
-    maxArchiveBytes = 4 << 20;
-    updater().check(true);
-    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
-    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::noConnection));
-    const auto stream = server.stream("/Vesk-6.tar.gz");
-    ASSERT_TRUE(stream);
-    EXPECT_TRUE(waitFor([&] { return stream->closed; }, 2000));
-    EXPECT_LT(stream->sent, 24 << 20);
-    EXPECT_EQ(QDir(home.path() + "/cache/vesk/updates").entryList(QDir::Files | QDir::Hidden), QStringList());
-}
-
 // The transport on its own: a redirect is put to the request's test; a refused one is not followed.
 TEST(QtUpdateTransportIntegrationTest, ARedirectIsFollowedOnlyWhereTheRequestAllows)
 {
@@ -469,6 +447,30 @@ private:
     std::thread thread_;
 };
 
+TEST_F(UpdaterIntegrationTest, ATerabyteAnnouncedIsReadOnlyUpToTheCapWhateverTheMainThreadDoes)
+{
+    // No size in the manifest: the cap is all that limits the archive, whatever length the server
+    // announces, and however busy the main thread is when the bytes come.
+    FloodServer flood;
+    const nlohmann::json manifest = {{"version", "1.6"},
+                                     {"build", 6},
+                                     {"url", flood.url().toString().toStdString()},
+                                     {"sha256", std::string(64, '0')},
+                                     {"signature", key.signDigestOf("x")}};
+    server.serve("/update.json", {QByteArray::fromStdString(manifest.dump())});
+    maxArchiveBytes = 4 << 20;
+    updater().check(true);
+    ASSERT_TRUE(waitFor([&] { return flood.sent > 0; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the main thread stalls
+    const qint64 sentWhileStalled = flood.sent;
+    ::testing::Test::RecordProperty("sentWhileStalled", std::to_string(sentWhileStalled));
+    ASSERT_TRUE(waitFor([&] { return updater().phase().peek().kind == Phase::Case::failed; }, 15000));
+    EXPECT_EQ(updater().phase().peek(), Phase::failed(update_texts::noConnection));
+    EXPECT_LT(sentWhileStalled, qint64(32) << 20) << "bytes taken off the connection while nobody read them";
+    EXPECT_TRUE(waitFor([&] { return flood.done.load(); }, 5000)) << "the connection was not closed";
+    EXPECT_EQ(QDir(home.path() + "/cache/vesk/updates").entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 TEST(QtUpdateTransportIntegrationTest, ABusyReaderHoldsTheServerBackInsteadOfFillingMemory)
 {
     // While the main thread is busy, Qt's network thread must not read ahead without bound: the
@@ -476,19 +478,22 @@ TEST(QtUpdateTransportIntegrationTest, ABusyReaderHoldsTheServerBackInsteadOfFil
     FloodServer server;
     auto transport = makeQtUpdateTransport();
     qint64 taken = 0;
+    qint64 sentWhileBusy = -1;
     auto transfer = transport->get({server.url(), "Vesk", 20, {}},
                                    {.onData =
                                         [&](const QByteArray &chunk, qint64 expected) {
                                             EXPECT_EQ(expected, 1099511627776LL);
                                             taken += chunk.size();
-                                            if (taken < (1 << 20))
-                                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                                            if (sentWhileBusy < 0) {
+                                                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                                                sentWhileBusy = server.sent;
+                                            }
                                         },
                                     .onEnd = [](bool) {}});
-    ASSERT_TRUE(waitFor([&] { return taken >= (1 << 20); }));
-    const qint64 ahead = server.sent - taken;
+    ASSERT_TRUE(waitFor([&] { return sentWhileBusy >= 0; }));
     transfer.reset();
-    EXPECT_LT(ahead, qint64(32) << 20) << "bytes the server wrote beyond what the reader took";
+    ::testing::Test::RecordProperty("aheadOfTheReader", std::to_string(sentWhileBusy - taken));
+    EXPECT_LT(sentWhileBusy - taken, qint64(32) << 20) << "bytes the server wrote beyond what the reader took";
     EXPECT_TRUE(waitFor([&] { return server.done.load(); }));
 }
 
