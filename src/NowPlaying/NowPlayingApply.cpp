@@ -259,9 +259,11 @@ void NowPlayingService::lookUpIcon(const std::optional<std::string> &bundleID)
         if (serial == iconLookups_)
             appIcon = std::move(icon);
     });
-    worker_([done, id = QString::fromStdString(*bundleID)]() mutable -> std::function<void()> {
+    // The service is taken here, on the main thread, which makes it on first use.
+    const DesktopApps *apps = &DesktopApps::shared();
+    worker_([done, apps, id = QString::fromStdString(*bundleID)]() mutable -> std::function<void()> {
         Image icon;
-        if (auto found = DesktopApps::shared().icon(id, 128))
+        if (auto found = apps->icon(id, 128))
             icon = std::make_shared<const QImage>(std::move(*found));
         return [done, icon]() mutable { done(icon); };
     });
