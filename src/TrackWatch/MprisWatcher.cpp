@@ -82,8 +82,18 @@ void MprisWatcher::busLost()
     players_.clear();
     reselect(QString(), MprisPlayer::Change::None);  // nothing plays, and the host hears so
     // The host starts the companion again when it ends, and the new one connects to the bus that
-    // stands at the address by then. The report of nothing playing goes out first.
-    QTimer::singleShot(kExitAfterBusLossMs, QCoreApplication::instance(), [] { QCoreApplication::exit(75); });
+    // stands at the address by then: this one ends once a bus answers there again (the report of
+    // nothing playing has gone out by then).
+    auto *retry = new QTimer(this);
+    connect(retry, &QTimer::timeout, this, [] {
+        static int checks = 0;
+        const QString name = QStringLiteral("trackwatch-bus-check-%1").arg(++checks);
+        const bool back = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name).isConnected();
+        QDBusConnection::disconnectFromBus(name);
+        if (back)
+            QCoreApplication::exit(75);
+    });
+    retry->start(kBusCheckMs / 2);
 }
 
 void MprisWatcher::scanBus()

@@ -56,10 +56,9 @@ private slots:
 
 private:
     static constexpr int kBusCheckMs = 2000;
-    static constexpr int kExitAfterBusLossMs = 300;
     void scanBus();
     // The session bus ended: every player is forgotten, the host hears that nothing plays, and
-    // the process ends so that its host starts it again.
+    // once a bus answers at the address again the process ends, so that its host starts it again.
     void busLost();
     void loadPlayer(const QString &busName, const QString &owner);
     void finishLoading(const QString &busName, const QString &owner);

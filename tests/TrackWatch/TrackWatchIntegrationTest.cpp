@@ -426,28 +426,30 @@ TEST_F(TrackWatchIntegrationTest, CommandFloodWaitsInThePipeNotInMemory)
 
 TEST_F(TrackWatchIntegrationTest, ASessionBusStartedAgainAtItsAddressMakesTheCompanionStartOver)
 {
+    // The address as a session names it, without the daemon's guid (a new daemon has another).
     QTemporaryDir runtime;
     const QString address = "unix:path=" + runtime.path() + "/bus";
     auto first = std::make_unique<PrivateBus>(address);
     ASSERT_TRUE(first->isUp());
-    auto player = std::make_unique<TestMprisPlayer>(QStringLiteral("alpha"), first->address());
+    auto player = std::make_unique<TestMprisPlayer>(QStringLiteral("alpha"), address);
     ASSERT_TRUE(player->isRegistered());
     player->setTracks({{QStringLiteral("First Song"), {QStringLiteral("Ann")}, QStringLiteral("A"), 200'000'000, {}}});
     player->setPlaybackStatus(QStringLiteral("Playing"));
-    CompanionProcess companion(first->address());
+    CompanionProcess companion(address);
     const int playing = companion.waitForLine([](const Json &l) { return hasTitle(l, "First Song"); });
     ASSERT_GE(playing, 0);
 
-    // The daemon ends with the player, and another starts at the same address.
+    // The daemon ends with the player: what it said is void.
     player.reset();
     first.reset();
+    EXPECT_GE(companion.waitForLine([](const Json &l) { return l.is_object() && l.value("empty", false); }, playing + 1, 10000), 0);
+    EXPECT_TRUE(companion.isRunning()) << "no bus to start over on yet";
+
+    // Another starts at the same address: the companion ends, so that the application starts it
+    // again on the new bus.
     QFile::remove(runtime.path() + "/bus");
     PrivateBus second(address);
     ASSERT_TRUE(second.isUp());
-
-    // What the old bus said is void, and the companion ends so that the application starts it
-    // again on the new bus.
-    EXPECT_GE(companion.waitForLine([](const Json &l) { return l.is_object() && l.value("empty", false); }, playing + 1, 10000), 0);
     ASSERT_TRUE(companion.waitForExit(10000));
     EXPECT_EQ(companion.exitCode(), 75);
 }
