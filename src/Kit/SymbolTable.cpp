@@ -204,8 +204,8 @@ Parts speaker(int waves, bool slashed)
         parts.push_back({arcBand(centre, 6.5 / 13 - centre.x() + i * pitch, spans[i], width)});
     if (slashed) {
         // Across the speaker, clear of it by a gap.
-        const QPointF from(0.06, 0.1), to(0.62, 0.9);
-        parts.push_back({bar(from, to, 0.2), true});
+        const QPointF from(0.08, 0.12), to(0.74, 0.88);
+        parts.push_back({bar(from, to, 0.19), true});
         parts.push_back({bar(from, to, 0.08)});
     }
     return parts;
