@@ -194,19 +194,24 @@ Parts speaker(int waves, bool slashed)
 {
     Parts parts;
     parts.push_back({roundedRect(QRectF(0.05, 0.36, 0.2, 0.28), 0.05)});
-    parts.push_back({roundedPolygon(QPolygonF({{0.19, 0.39}, {0.355, 0.21}, {0.355, 0.79}, {0.19, 0.61}}), 0.03)});
-    // Waves and gaps a thirteenth wide each, so that at 13 pixels every wave crosses the middle
-    // on a column of its own.
+    parts.push_back({roundedPolygon(QPolygonF({{0.19, 0.39}, {0.34, 0.22}, {0.34, 0.78}, {0.19, 0.61}}), 0.03)});
+    // Waves and the gaps between them a thirteenth wide each, so that at 13 pixels each wave
+    // crosses the middle on a column of its own; the outer waves are shorter arcs, so that where
+    // they curve their pixels do not touch the wave inside them.
     constexpr double pitch = 2.0 / 13, width = 1.0 / 13;
-    const QPointF centre(0.28, 0.5);
-    constexpr double spans[3] = {96, 88, 82};
+    const QPointF centre(0.34, 0.5);
+    constexpr double spans[3] = {80, 64, 48};
     for (int i = 0; i < std::min(waves, 3); ++i)
-        parts.push_back({arcBand(centre, 6.5 / 13 - centre.x() + i * pitch, spans[i], width)});
+        parts.push_back({arcBand(centre, 7.5 / 13 - centre.x() + i * pitch, spans[i], width)});
     if (slashed) {
-        // Across the speaker, clear of it by a gap.
+        // Across the speaker, with a gap along its lower side that parts it from the speaker
+        // below; above, it is one with the speaker.
         const QPointF from(0.08, 0.12), to(0.74, 0.88);
-        parts.push_back({bar(from, to, 0.19), true});
-        parts.push_back({bar(from, to, 0.08)});
+        const QPointF along = (to - from) / std::hypot(to.x() - from.x(), to.y() - from.y());
+        constexpr double slash = 0.08, gap = 0.12;
+        const QPointF below = QPointF(-along.y(), along.x()) * ((slash + gap) / 2);
+        parts.push_back({bar(from + below, to + below, gap), true});
+        parts.push_back({bar(from, to, slash)});
     }
     return parts;
 }
@@ -353,6 +358,17 @@ const std::map<QString, Parts> &drawnTable()
     return table;
 }
 
+// Symbols that stand for levels of one thing and replace one another as it changes.
+const std::vector<QStringList> &levelFamilies()
+{
+    static const std::vector<QStringList> families = {
+        {QStringLiteral("speaker.slash.fill"), QStringLiteral("speaker.fill"), QStringLiteral("speaker.wave.1.fill"),
+         QStringLiteral("speaker.wave.2.fill"), QStringLiteral("speaker.wave.3.fill")},
+        {QStringLiteral("sun.min.fill"), QStringLiteral("sun.max.fill")},
+    };
+    return families;
+}
+
 // The drawn parts as one outline: each added to or cut from what the parts before it made.
 QPainterPath assembled(const Parts &parts)
 {
@@ -394,6 +410,14 @@ std::vector<SymbolPart> SymbolTable::parts(const QString &name)
 {
     auto it = drawnTable().find(name);
     return it == drawnTable().end() ? std::vector<SymbolPart>() : it->second;
+}
+
+QStringList SymbolTable::levelsOf(const QString &name)
+{
+    for (const QStringList &family : levelFamilies())
+        if (family.contains(name))
+            return family;
+    return {name};
 }
 
 bool SymbolTable::hasSymbol(const QString &name)

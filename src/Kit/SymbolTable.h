@@ -30,6 +30,9 @@ public:
     static QStringList names();
     // The outline of `name` in a 1 x 1 box; nullopt for unknown names.
     static std::optional<QPainterPath> outline(const QString &name);
+    // The symbols that show levels of the same thing as `name` (the volume's speakers, the
+    // brightness suns), `name` among them; `name` alone when it shows no level.
+    static QStringList levelsOf(const QString &name);
     // The parts of a symbol drawn here, in order; none for a glyph of the font or an unknown name.
     static std::vector<SymbolPart> parts(const QString &name);
     // The visible stand-in for an unknown name: a dashed square with a question mark.

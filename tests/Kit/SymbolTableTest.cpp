@@ -129,24 +129,33 @@ TEST(SymbolTable, EachDrawnSymbolIsItsPartsUnion)
 }
 
 // The volume readout's levels are distinct drawings: one, two and three waves, each more ink than
-// the one before, and the struck-through and the bare speaker apart from them, at 13 points on 1x and 2x screens, at the weight the readout draws them.
+// the one before, and the struck-through speaker apart from them, at 13 points on 1x and 2x
+// screens, at the weight the readout draws them. The speaker itself is the same at every level.
 TEST(SymbolTable, VolumeLevelsAreDistinctDrawings)
 {
     for (double px : {13.0, 26.0}) {
         const QImage slashed = drawnAt("speaker.slash.fill", px, Weight::semibold);
+        const QImage bare = drawnAt("speaker.fill", px, Weight::semibold);
+        const QRect speaker(0, 0, symbolImagePadding + int(0.36 * px), bare.height());
         int previous = 0;
         for (const char *name : {"speaker.wave.1.fill", "speaker.wave.2.fill", "speaker.wave.3.fill"}) {
             const QImage image = drawnAt(name, px, Weight::semibold);
             EXPECT_GT(inkOf(image), previous) << name << " at " << px << " px";
             previous = inkOf(image);
             EXPECT_GT(inkDifference(image, slashed), int(px)) << name << " at " << px << " px";
+            EXPECT_EQ(image.copy(speaker), bare.copy(speaker)) << name << " at " << px << " px";
         }
     }
-    // Crossing the middle: the speaker, then one run per wave.
+    // The speaker and each wave apart, crossing the middle one after another, with no hole where
+    // the curved waves come close.
     for (int waves = 0; waves <= 3; ++waves) {
         const QString name = waves ? QStringLiteral("speaker.wave.%1.fill").arg(waves) : QStringLiteral("speaker.fill");
-        for (double px : {13.0, 26.0})
-            EXPECT_EQ(inkShape(symbolImage(name, px, Weight::semibold, Qt::white)).rowRuns, waves + 1) << waves;
+        for (double px : {13.0, 26.0}) {
+            const InkShape shape = inkShape(symbolImage(name, px, Weight::semibold, Qt::white));
+            EXPECT_EQ(shape.parts, waves + 1) << waves << " waves at " << px << " px";
+            EXPECT_EQ(shape.rowRuns, waves + 1) << waves << " waves at " << px << " px";
+            EXPECT_EQ(shape.holes, 0) << waves << " waves at " << px << " px";
+        }
     }
 }
 
