@@ -127,18 +127,11 @@ double nominalEmboldening(double devicePixels, Weight weight)
     return kExtra[size_t(weight)] * devicePixels;
 }
 
-double symbolEmboldening(const QString &name, double devicePixels, Weight weight)
+namespace {
+
+// How far the symbol's own gaps let `weight` grow it.
+double ownEmboldening(const QString &name, double devicePixels, double nominal)
 {
-    const QString key = sizeKey(name, devicePixels, weight);
-    census().emplace(key, DrawnSymbol{name, devicePixels, weight});
-    const double nominal = nominalEmboldening(devicePixels, weight);
-    if (nominal <= 0)
-        return 0;
-    static std::unordered_map<QString, double> chosen;
-    if (auto it = chosen.find(key); it != chosen.end())
-        return it->second;
-    if (chosen.size() > 1024)
-        chosen.clear();
     const QPainterPath outline = symbolOutline(name, devicePixels);
     const QImage regular = drawn(outline, devicePixels, 0, Qt::white);
     // A gap is kept when it is still there at half alpha and still mostly clear (a quarter).
@@ -151,6 +144,28 @@ double symbolEmboldening(const QString &name, double devicePixels, Weight weight
             break;
         }
     }
+    return extra;
+}
+
+}  // namespace
+
+double symbolEmboldening(const QString &name, double devicePixels, Weight weight)
+{
+    const QString key = sizeKey(name, devicePixels, weight);
+    census().emplace(key, DrawnSymbol{name, devicePixels, weight});
+    const double nominal = nominalEmboldening(devicePixels, weight);
+    if (nominal <= 0)
+        return 0;
+    static std::unordered_map<QString, double> chosen;
+    if (auto it = chosen.find(key); it != chosen.end())
+        return it->second;
+    if (chosen.size() > 1024)
+        chosen.clear();
+    // The levels of one thing grow alike, as far as the tightest of them allows: the speaker keeps
+    // its weight as waves come and go, and a louder level never draws less ink.
+    double extra = nominal;
+    for (const QString &level : SymbolTable::levelsOf(name))
+        extra = std::min(extra, ownEmboldening(level, devicePixels, nominal));
     return chosen.emplace(key, extra).first->second;
 }
 

@@ -65,14 +65,17 @@ TEST_F(SymbolWeights, EveryWeightKeepsTheRegularDrawingsGapsAndStillGrows)
     EXPECT_GT(grown, tried / 2);  // backing off is for the narrow gaps, not the rule
 }
 
-// The three volume levels stay three: the waves of the loudest one cross the middle apart from the
-// speaker at every weight, at 13 points on a 2x screen as the readout draws them.
+// The three volume levels stay three: each wave crosses the middle apart from the speaker and from
+// the other waves at every weight, at 13 points on a 2x screen as the readout draws them.
 TEST_F(SymbolWeights, TheVolumeWavesStayApartAtEveryWeight)
 {
-    const int regular = inkShape(render(Symbol("speaker.wave.3.fill", 13), {13, 13}, 2)).rowRuns;
-    EXPECT_EQ(regular, 3);
-    for (Weight weight : {Weight::medium, Weight::semibold, Weight::bold})
-        EXPECT_EQ(inkShape(render(Symbol("speaker.wave.3.fill", 13, weight), {13, 13}, 2)).rowRuns, regular) << int(weight);
+    for (int waves = 1; waves <= 3; ++waves) {
+        const QString name = QStringLiteral("speaker.wave.%1.fill").arg(waves);
+        EXPECT_EQ(inkShape(render(Symbol(name, 13), {13, 13}, 2)).rowRuns, waves + 1) << waves;
+        for (Weight weight : {Weight::medium, Weight::semibold, Weight::bold})
+            EXPECT_EQ(inkShape(render(Symbol(name, 13, weight), {13, 13}, 2)).rowRuns, waves + 1)
+                << waves << " waves, weight " << int(weight);
+    }
 }
 
 // A translucent symbol is one picture faded once: no rim brighter than its body where the grown
