@@ -6,6 +6,7 @@
 #include "Base/MainQueue.h"
 #include "Base/UnixSignals.h"
 #include "Platform/DisplayAccess.h"
+#include "Platform/IslandDisplayClaim.h"
 #include "Platform/UserDefaults.h"
 
 #include "VeskVersion.h"
@@ -74,6 +75,11 @@ int main(int argc, char *argv[])
     vesk::SingleInstance instance;
     if (instance.claim() == vesk::SingleInstance::Role::secondary)
         return 0;
+    // One Vesk shows a display's islands, whatever runtime folder (and so socket) it started with.
+    if (const auto display = vesk::IslandDisplayClaim::claim(); display.result == vesk::IslandDisplayClaim::Result::taken) {
+        std::fprintf(stderr, "%s\n", display.takenMessage().c_str());
+        return 0;
+    }
 
     // Qt fills its font database from fontconfig's list of every installed font when a font is
     // first matched, and the island's first layout would wait for that. The database may be used
