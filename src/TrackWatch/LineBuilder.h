@@ -63,10 +63,13 @@ public:
     std::int32_t toggleShuffle() { return shuffleMode = shuffleMode <= 1 ? 3 : 1; }
     std::int32_t toggleRepeat() { return repeatMode = repeatMode <= 1 ? 3 : 1; }
 
+    // The modes remembered for the player of the last report (0: it published none). A report
+    // from another player starts from none: its modes are its own, never the last player's.
     std::int32_t shuffleMode = 0;
     std::int32_t repeatMode = 0;
 
 private:
+    std::optional<std::string> modesPlayer_;
     std::optional<InfoBytes> lastArtwork_;
 };
 
