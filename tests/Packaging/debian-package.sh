@@ -49,6 +49,8 @@ for f in ./usr/bin/vesk ./usr/lib/vesk/TrackWatch.so ./usr/lib/vesk/MediaRemote.
   check "the package holds $f" grep -qx -- "$f" <<<"$contents"
 done
 check "nothing outside /usr" test -z "$(grep -v -e '^\./$' -e '^\./usr' <<<"$contents")"
+# Without an Info.json above its bin/ the program is no bundle, and its updater never replaces it.
+check "no bundle record, so no self-update" test -z "$(grep Info.json <<<"$contents")"
 
 # lintian finds no error.
 if lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" >"$work/lintian.log" 2>&1; then :; else

@@ -37,6 +37,7 @@ check "the program carries no build-tree run path" \
 check "the entry starts the installed program" grep -qx 'Exec="/usr/local/bin/vesk"' "$p/share/applications/vesk.desktop"
 check "the entry names the icon" grep -qx 'Icon=vesk' "$p/share/applications/vesk.desktop"
 check "the other program's entry stays" test -f "$p/share/applications/other.desktop"
+check "no bundle record, so the updater keeps still" test -z "$(find "$p" -name Info.json)"
 check "the list names the program" grep -qx /usr/local/bin/vesk "$p/lib/vesk/installed-files"
 check "the list names the folders it made" grep -qx 'dir /usr/local/lib/vesk' "$p/lib/vesk/installed-files"
 check "the list leaves the folders that were there" sh -c "! grep -qx 'dir /usr/local/share/applications' '$p/lib/vesk/installed-files'"
