@@ -2,7 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz bundle clean
+# `make install` puts Vesk under PREFIX (for the current user by default; `sudo make install
+# PREFIX=/usr/local` for everyone), `make uninstall` with the same PREFIX takes it away again, and
+# `make deb` builds a Debian package in build/package/. DESTDIR is honoured.
+PREFIX ?= $(HOME)/.local
+
+.PHONY: all deps configure build test run bench fuzz bundle clean install uninstall deb
 
 all: build
 
@@ -26,6 +31,15 @@ run: build
 # The installed tree as a bundle the updater can replace, and its archive (build/bundle/).
 bundle: build
 	cmake --build $(BUILD) --target bundle
+
+install: build
+	DESTDIR="$(DESTDIR)" scripts/install-vesk install "$(BUILD)" "$(PREFIX)"
+
+uninstall:
+	DESTDIR="$(DESTDIR)" scripts/install-vesk uninstall "$(PREFIX)"
+
+deb: build
+	cmake --build $(BUILD) --target package
 
 bench: build
 	$(BUILD)/bench/vesk_bench $(BENCH_ARGS)

@@ -4,6 +4,7 @@
 #include "Model/Defaults.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QMenu>
@@ -72,6 +73,10 @@ void MenuBarTray::sync()
     icon_ = std::make_unique<QSystemTrayIcon>(icon());
     icon_->setToolTip(QStringLiteral("Vesk"));
     icon_->setContextMenu(&menu());
+    QObject::connect(icon_.get(), &QSystemTrayIcon::activated, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::MiddleClick)
+            menu().popup(QCursor::pos());
+    });
     icon_->show();
 }
 

@@ -14,7 +14,8 @@ class QSystemTrayIcon;
 namespace vesk {
 
 // The application's icon in the desktop's tray, with its menu: "Vesk <version>", "Settings…" and
-// "Quit Vesk". Present while the `showMenuBarIcon` setting is on and the desktop has a tray;
+// "Quit Vesk". A click with any button opens the menu, as tray icons on Linux do (the tray shows it
+// on a right click itself, and reports the others as activations). Present while the `showMenuBarIcon` setting is on and the desktop has a tray;
 // silently absent otherwise.
 //
 // Main thread only.
@@ -38,6 +39,8 @@ public:
     static QString versionLine();
     // The application's icon in the palette's text colour (trays here know no template images).
     static QIcon icon();
+    // The icon in the tray while it is shown, else null.
+    QSystemTrayIcon *trayIcon() const { return icon_.get(); }
 
 private:
     std::function<void()> showSettings_;

@@ -1,9 +1,12 @@
 #include "App/AppDelegate.h"
+#include "App/LaunchOptions.h"
 #include "App/MenuBarTray.h"
 #include "App/SingleInstance.h"
 #include "Island/NotchWindowController.h"
 #include "Base/MainQueue.h"
 #include "Base/UnixSignals.h"
+#include "Platform/DisplayAccess.h"
+#include "Platform/IslandDisplayClaim.h"
 #include "Platform/UserDefaults.h"
 
 #include "VeskVersion.h"
@@ -15,11 +18,33 @@
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
+#include <cstdio>
 #include <malloc.h>
 #include <thread>
 
 int main(int argc, char *argv[])
 {
+    // The command line is answered before anything else: the help and the version print without a
+    // display, the settings or the single-instance lock.
+    const auto options = vesk::LaunchOptions::parse(argc, argv);
+    switch (options.action) {
+    case vesk::LaunchOptions::Action::help:
+        std::fputs(vesk::LaunchOptions::usage().c_str(), stdout);
+        return 0;
+    case vesk::LaunchOptions::Action::version:
+        std::fputs(vesk::LaunchOptions::version().c_str(), stdout);
+        return 0;
+    case vesk::LaunchOptions::Action::usageError:
+        std::fprintf(stderr, "%s\n", options.error.c_str());
+        return vesk::LaunchOptions::usageStatus;
+    case vesk::LaunchOptions::Action::run:
+        break;
+    }
+    if (const std::string reason = vesk::displayUnavailableReason(); !reason.empty()) {
+        std::fprintf(stderr, "%s\n", reason.c_str());
+        return vesk::LaunchOptions::noDisplayStatus;
+    }
+
     // Frames are images of about a megabyte made and dropped many times a second. Fixed thresholds
     // keep glibc from raising its mmap threshold after the first such image is freed, after which
     // it would hold the freed frames in the heap for good; a few arenas serve the helper threads.
@@ -50,6 +75,11 @@ int main(int argc, char *argv[])
     vesk::SingleInstance instance;
     if (instance.claim() == vesk::SingleInstance::Role::secondary)
         return 0;
+    // One Vesk shows a display's islands, whatever runtime folder (and so socket) it started with.
+    if (const auto display = vesk::IslandDisplayClaim::claim(); display.result == vesk::IslandDisplayClaim::Result::taken) {
+        std::fprintf(stderr, "%s\n", display.takenMessage().c_str());
+        return 0;
+    }
 
     // Qt fills its font database from fontconfig's list of every installed font when a font is
     // first matched, and the island's first layout would wait for that. The database may be used

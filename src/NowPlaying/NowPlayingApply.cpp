@@ -134,9 +134,9 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
                 candidate.timestamp = old.timestamp;
             }
         }
-        if (!candidate.shuffleMode)
+        if (!candidate.shuffleMode && candidate.bundleID == old.bundleID)
             candidate.shuffleMode = old.shuffleMode;
-        if (!candidate.repeatMode)
+        if (!candidate.repeatMode && candidate.bundleID == old.bundleID)
             candidate.repeatMode = old.repeatMode;
         if (!candidate.isLiked)
             candidate.isLiked = old.isLiked;
@@ -235,10 +235,13 @@ void NowPlayingService::finishCommit(Track next, const std::optional<QByteArray>
     const std::optional<std::string> oldBundle = published ? published->bundleID : std::nullopt;
     if (next.bundleID != oldBundle)
         lookUpIcon(next.bundleID);
-    if (!next.shuffleMode)
-        next.shuffleMode = published ? published->shuffleMode : std::nullopt;
-    if (!next.repeatMode)
-        next.repeatMode = published ? published->repeatMode : std::nullopt;
+    // A report without a mode keeps the one its player had; another player's never carries over
+    // (a player that publishes none shows it unknown).
+    const bool samePlayer = published && published->bundleID == next.bundleID;
+    if (!next.shuffleMode && samePlayer)
+        next.shuffleMode = published->shuffleMode;
+    if (!next.repeatMode && samePlayer)
+        next.repeatMode = published->repeatMode;
     const bool playing = next.isPlaying;
     publish(std::move(next));
     trackVersion = trackVersion.peek() + 1;

@@ -164,6 +164,11 @@ std::optional<std::string> LineBuilder::publish(const NowPlayingInfo *info, bool
         line["explicit"] = truth(*isExplicit);
     if (const auto *liked = numberAt(*info, "kMRMediaRemoteNowPlayingInfoIsLiked"))
         line["liked"] = truth(*liked);
+    if (modesPlayer_ && *modesPlayer_ != bundleID) {
+        shuffleMode = 0;
+        repeatMode = 0;
+    }
+    modesPlayer_ = bundleID;
     if (const auto *shuffle = numberAt(*info, "kMRMediaRemoteNowPlayingInfoShuffleMode"))
         shuffleMode = modeValue(*shuffle);
     if (const auto *repeat = numberAt(*info, "kMRMediaRemoteNowPlayingInfoRepeatMode"))

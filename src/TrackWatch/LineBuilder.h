@@ -63,10 +63,15 @@ public:
     std::int32_t toggleShuffle() { return shuffleMode = shuffleMode <= 1 ? 3 : 1; }
     std::int32_t toggleRepeat() { return repeatMode = repeatMode <= 1 ? 3 : 1; }
 
+    // The modes remembered for the player of the last report (0: it published none), or set by a
+    // toggle for the player that reports next. A report from another player than the last one
+    // starts from none: its modes are its own, never the last player's.
     std::int32_t shuffleMode = 0;
     std::int32_t repeatMode = 0;
 
 private:
+    // The player of the last report with a track: none before the first.
+    std::optional<std::optional<std::string>> modesPlayer_;
     std::optional<InfoBytes> lastArtwork_;
 };
 

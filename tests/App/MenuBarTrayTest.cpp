@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,22 @@ TEST_F(MenuBarTrayTest, FollowsTheSettingWhileTheDesktopHasATray)
     EXPECT_FALSE(tray.isShown()) << "a settings change removes it at once";
     UserDefaults::standard().set(vesk::settings::showMenuBarIcon, true);
     EXPECT_TRUE(tray.isShown());
+}
+
+TEST_F(MenuBarTrayTest, ALeftOrMiddleClickOpensTheMenuAsTheRightClickDoes)
+{
+    tray.sync();
+    ASSERT_NE(tray.trayIcon(), nullptr);
+    EXPECT_FALSE(tray.menu().isVisible());
+    // A double click arrives after its first click's activation; it opens nothing more.
+    emit tray.trayIcon()->activated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(tray.menu().isVisible());
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::MiddleClick}) {
+        emit tray.trayIcon()->activated(reason);
+        EXPECT_TRUE(tray.menu().isVisible()) << reason;
+        tray.menu().hide();
+    }
+    EXPECT_EQ(settings, 0) << "the click only opens the menu";
 }
 
 TEST_F(MenuBarTrayTest, IconIsTheApplicationsGlyphInTheTextColour)

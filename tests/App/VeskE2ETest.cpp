@@ -66,3 +66,50 @@ TEST_F(VeskE2ETest, ASecondStartHandsOverAndExitsZero)
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
 }
+
+TEST_F(VeskE2ETest, AVeskWithAnotherRuntimeFolderLeavesTheDisplayToTheRunningOne)
+{
+    QProcess first;
+    start(first);
+    // Another login's runtime folder: the first one's socket is out of its sight.
+    QTemporaryDir otherRuntime;
+    auto env = environment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), otherRuntime.path());
+    // The first one owns the display once its island is on the screen.
+    ASSERT_TRUE(vesk::test::waitFor([&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"),
+                                                 QStringLiteral("--pid"), QString::number(first.processId()),
+                                                 QStringLiteral("--classname"), QStringLiteral("vesk")});
+        return search.waitForFinished(5000) && search.exitCode() == 0;
+    })) << "the first Vesk's island never appeared";
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
+    if (!second.waitForFinished(10000)) {
+        second.kill();
+        second.waitForFinished();
+        FAIL() << "the second Vesk kept running beside the first";
+    }
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    const QByteArray said = second.readAllStandardError();
+    EXPECT_TRUE(said.contains("another Vesk (process " + QByteArray::number(first.processId()) + ") already shows the islands"))
+        << said.toStdString();
+    EXPECT_EQ(said.count('\n'), 1) << said.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    // Once the first is gone, the display is free again.
+    vesk::test::signalProcess(first.processId(), SIGTERM);
+    ASSERT_TRUE(first.waitForFinished(10000));
+    QProcess third;
+    third.setProcessEnvironment(env);
+    third.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
+    ASSERT_TRUE(third.waitForStarted(10000));
+    EXPECT_TRUE(vesk::test::waitFor([&] { return vesk::test::catchesSignal(third.processId(), SIGTERM); }));
+    EXPECT_FALSE(third.waitForFinished(1500)) << "it left although the display was free: "
+                                               << third.readAllStandardError().toStdString();
+    vesk::test::signalProcess(third.processId(), SIGTERM);
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_EQ(third.exitCode(), 0);
+}

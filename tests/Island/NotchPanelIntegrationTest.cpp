@@ -87,6 +87,42 @@ TEST_F(NotchPanelIntegrationTest, StaysAboveAFullScreenWindow)
     EXPECT_TRUE(waitFor([&] { return probe.pixel(QPoint(1440, 10)) == QColor(Qt::black); }));
 }
 
+TEST_F(NotchPanelIntegrationTest, LeavesOtherProgramsPopUpsAndPanelsAboveIt)
+{
+    showClosedIsland();
+    const Window panelTop = probe.topLevel(window);
+    auto above = [&](Window w) {
+        const auto order = probe.stacking();
+        const auto p = std::find(order.begin(), order.end(), panelTop);
+        const auto o = std::find(order.begin(), order.end(), w);
+        return p != order.end() && o != order.end() && o > p;
+    };
+    // Another program's menu (out of the window manager's hands, as menus and tooltips are) opens
+    // over the island: it stays above once the panel has seen it map, many event turns later.
+    const Window menu = probe.createWindow(QRect(1400, 0, 200, 120), 0xeeeeee, {.unmanaged = true});
+    ASSERT_TRUE(waitFor([&] { return probe.isViewable(menu); }));
+    int turnsAbove = 0;
+    EXPECT_TRUE(waitFor([&] { return (turnsAbove = above(menu) ? turnsAbove + 1 : 0) >= 30; }))
+        << "the island covered another program's menu";
+    XDestroyWindow(probe.display(), menu);
+
+    // Another island's panel that raises itself whenever it is covered: the two never take turns.
+    const Window other = probe.createWindow(QRect(1340, 0, 200, 32), 0x111111, {.unmanaged = true});
+    ASSERT_TRUE(waitFor([&] { return probe.isViewable(other); }));
+    int raisesAnswered = 0;
+    for (int i = 0; i < 20; ++i) {
+        XRaiseWindow(probe.display(), other);
+        XSync(probe.display(), False);
+        // Above for many event turns in a row: the panel had every chance to answer.
+        int turns = 0;
+        if (!waitFor([&] { return (turns = above(other) ? turns + 1 : 0) >= 10; }, 2000))
+            ++raisesAnswered;
+    }
+    EXPECT_EQ(raisesAnswered, 0) << "the panel answered another panel's raise with its own";
+    XDestroyWindow(probe.display(), other);
+    XSync(probe.display(), False);
+}
+
 TEST_F(NotchPanelIntegrationTest, InputPassesThroughBesideTheIsland)
 {
     Window below = probe.createWindow(QRect(900, 0, 1080, 400), 0x20a040, {.unmanaged = true});

@@ -177,6 +177,31 @@ TEST_F(ApplyTest, ScriptedPlayersShuffleAndRepeatAreNotTakenFromTheCompanion)
     EXPECT_EQ(current().repeatMode, 3);
 }
 
+TEST_F(ApplyTest, AnotherPlayerNeverShowsTheLastPlayersShuffleAndRepeat)
+{
+    line(playing("One", ",\"bundleID\":\"vlc\",\"shuffle\":3,\"repeat\":3"));
+    time.advance(1.0);
+    EXPECT_EQ(current().shuffleMode, 3);
+    // Another player that publishes neither, with the same track and then another: unknown, not
+    // VLC's.
+    line(playing("One", ",\"bundleID\":\"audacious\""));
+    time.advance(1.0);
+    EXPECT_EQ(current().shuffleMode, std::nullopt);
+    EXPECT_EQ(current().repeatMode, std::nullopt);
+    line(playing("Two", ",\"bundleID\":\"audacious\"" + art(Qt::red)));
+    time.advance(1.0);
+    ASSERT_EQ(current().title, "Two");
+    EXPECT_EQ(current().shuffleMode, std::nullopt);
+    EXPECT_EQ(current().repeatMode, std::nullopt);
+    // One player's own modes stay from one of its reports to the next.
+    line(playing("Three", ",\"bundleID\":\"mpv\",\"shuffle\":3" + art(Qt::blue)));
+    time.advance(1.0);
+    line(playing("Four", ",\"bundleID\":\"mpv\"" + art(Qt::green)));
+    time.advance(1.0);
+    ASSERT_EQ(current().title, "Four");
+    EXPECT_EQ(current().shuffleMode, 3);
+}
+
 TEST_F(ApplyTest, ChangesOnlyNotifyWhenTheTrackDiffers)
 {
     int notified = 0;

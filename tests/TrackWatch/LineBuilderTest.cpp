@@ -141,6 +141,25 @@ TEST_F(LineBuilderTest, ModesAreRememberedAcrossTracksUntilReportedZero)
     EXPECT_FALSE(line(&third).contains("shuffle"));
 }
 
+TEST_F(LineBuilderTest, ModesOfOnePlayerNeverCarryOverToAnother)
+{
+    // One player shuffles and repeats; the next publishes neither: its line says nothing of them.
+    NowPlayingInfo shuffling = track("Song");
+    shuffling["kMRMediaRemoteNowPlayingInfoShuffleMode"] = whole(3);
+    shuffling["kMRMediaRemoteNowPlayingInfoRepeatMode"] = whole(3);
+    EXPECT_EQ(line(&shuffling, true, "vlc")["shuffle"], 3);
+    NowPlayingInfo plain = track("Other");
+    Json j = line(&plain, true, "audacious");
+    EXPECT_FALSE(j.contains("shuffle")) << j.dump();
+    EXPECT_FALSE(j.contains("repeat")) << j.dump();
+    // Back to the first player: what it reported before is forgotten too, until it reports again.
+    j = line(&plain, true, "vlc");
+    EXPECT_FALSE(j.contains("shuffle")) << j.dump();
+    EXPECT_EQ(line(&shuffling, true, "vlc")["shuffle"], 3);
+    // The same player's later reports without the property keep its mode.
+    EXPECT_EQ(line(&plain, true, "vlc")["shuffle"], 3);
+}
+
 TEST_F(LineBuilderTest, TogglesWriteThreeBelowTwoElseOne)
 {
     EXPECT_EQ(builder.toggleShuffle(), 3);  // from 0

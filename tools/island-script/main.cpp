@@ -62,7 +62,10 @@ void prepareEnvironment()
     static TemporaryHome home;
     ::setenv("HOME", home.path.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.runtime.c_str(), 1);
-    ::setenv("TZ", "UTC", 1);
+    // Days are counted in the zone TZ names, and in UTC without one, so that a run does not
+    // depend on the machine's own zone.
+    if (const char *tz = std::getenv("TZ"); !tz || !*tz)
+        ::setenv("TZ", "UTC", 1);
     ::setenv("LC_ALL", "C.UTF-8", 1);
     ::tzset();
     if (!std::getenv("QT_QPA_PLATFORM"))

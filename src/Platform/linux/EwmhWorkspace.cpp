@@ -58,7 +58,7 @@ struct EwmhWorkspace::X {
     std::optional<uint32_t> desktop;
 
     xcb_atom_t currentDesktop = 0, activeWindow = 0, clientList = 0, wmState = 0, wmStateFullscreen = 0,
-               wmStateHidden = 0, wmDesktop = 0, gtkApplicationId = 0, icccmState = 0;
+               wmStateHidden = 0, wmDesktop = 0, gtkApplicationId = 0, icccmState = 0, frameExtents = 0;
 
     bool ok() const { return c && !xcb_connection_has_error(c); }
 
@@ -83,7 +83,7 @@ EwmhWorkspace::EwmhWorkspace() : x_(std::make_unique<X>())
         {&x_->clientList, "_NET_CLIENT_LIST"},         {&x_->wmState, "_NET_WM_STATE"},
         {&x_->wmStateFullscreen, "_NET_WM_STATE_FULLSCREEN"}, {&x_->wmStateHidden, "_NET_WM_STATE_HIDDEN"},
         {&x_->wmDesktop, "_NET_WM_DESKTOP"},           {&x_->gtkApplicationId, "_GTK_APPLICATION_ID"},
-        {&x_->icccmState, "WM_STATE"},
+        {&x_->icccmState, "WM_STATE"},                 {&x_->frameExtents, "_NET_FRAME_EXTENTS"},
     };
     std::vector<xcb_intern_atom_cookie_t> cookies;
     for (auto &[atom, name] : names)
@@ -149,6 +149,14 @@ std::optional<QString> EwmhWorkspace::readFrontmost() const
     return std::nullopt;
 }
 
+QRect outerFrame(const QRect &inside, int border, const std::vector<uint32_t> &extents)
+{
+    QRect outer = inside.adjusted(-border, -border, border, border);
+    if (extents.size() == 4)
+        outer.adjust(-int(extents[0]), -int(extents[2]), int(extents[1]), int(extents[3]));
+    return outer;
+}
+
 bool EwmhWorkspace::isFullscreen(const QRectF &display) const
 {
     if (!x_->ok())
@@ -158,14 +166,15 @@ bool EwmhWorkspace::isFullscreen(const QRectF &display) const
     const auto clients = Reply(c, ask(c, x_->root, x_->clientList)).values();
 
     struct Asked {
-        xcb_get_property_cookie_t desktop, state, icccm;
+        xcb_get_property_cookie_t desktop, state, icccm, extents;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
     };
     std::vector<Asked> asked;
     for (uint32_t w : clients) {
         asked.push_back({ask(c, w, x_->wmDesktop), ask(c, w, x_->wmState), ask(c, w, x_->icccmState),
-                         xcb_get_geometry(c, w), xcb_translate_coordinates(c, w, x_->root, 0, 0)});
+                         ask(c, w, x_->frameExtents), xcb_get_geometry(c, w),
+                         xcb_translate_coordinates(c, w, x_->root, 0, 0)});
     }
     bool found = false;
     for (auto &a : asked) {
@@ -173,14 +182,15 @@ bool EwmhWorkspace::isFullscreen(const QRectF &display) const
         const auto onDesktop = Reply(c, a.desktop).values();
         const auto state = Reply(c, a.state).values();
         const auto icccm = Reply(c, a.icccm).values();
+        const auto extents = Reply(c, a.extents).values();
         auto *geometry = xcb_get_geometry_reply(c, a.geometry, nullptr);
         auto *origin = xcb_translate_coordinates_reply(c, a.origin, nullptr);
         const bool here = onDesktop.empty() || onDesktop.front() == desktop || onDesktop.front() == kAllDesktops;
         auto has = [&](xcb_atom_t atom) { return std::find(state.begin(), state.end(), atom) != state.end(); };
         const bool minimised = has(x_->wmStateHidden) || (!icccm.empty() && icccm.front() == kIconicState);
         if (!found && here && !minimised && has(x_->wmStateFullscreen) && geometry && origin) {
-            const QRectF window(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
-            found = window.contains(display);
+            const QRect inside(origin->dst_x, origin->dst_y, geometry->width, geometry->height);
+            found = QRectF(outerFrame(inside, geometry->border_width, extents)).contains(display);
         }
         std::free(geometry);
         std::free(origin);

@@ -2,7 +2,11 @@
 
 #include "Platform/Workspace.h"
 
+#include <QRect>
+
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace vesk {
 
@@ -11,6 +15,13 @@ namespace vesk {
 // _NET_ACTIVE_WINDOW and _NET_CLIENT_LIST and every client's state, workspace, geometry and
 // application id; the events of one read of the connection are reported together, each signal at
 // most once. With no X display (or once the connection breaks) it is empty and silent.
+// What a client window covers on the screen, in root pixels: its inside (`inside`, where its
+// contents are) grown by its X border on every side, and by the frame its window manager draws
+// around it (`extents`, _NET_FRAME_EXTENTS' left, right, top and bottom; ignored unless four). A
+// full-screen window with a border of its own (a tiling window manager keeps it) covers its whole
+// display only so counted.
+QRect outerFrame(const QRect &inside, int border, const std::vector<uint32_t> &extents);
+
 class EwmhWorkspace final : public Workspace {
 public:
     EwmhWorkspace();

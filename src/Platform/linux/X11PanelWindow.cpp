@@ -7,6 +7,7 @@
 #include "Platform/sim/SimPanelWindow.h"
 #include "Platform/linux/X11PanelWindow.h"
 
+#include "Base/Clock.h"
 #include "Base/ZeroPages.h"
 
 #include "Platform/linux/X11EventConnection.h"
@@ -99,22 +100,6 @@ std::set<Window> &panelWindows()
 {
     static std::set<Window> windows;
     return windows;
-}
-
-// Whether `window` says it belongs to this process (_NET_WM_PID).
-bool belongsToThisProcess(Display *display, Atom pidAtom, Window window)
-{
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            != Success
-        || !data)
-        return false;
-    const long pid = count == 1 && format == 32 ? *reinterpret_cast<long *>(data) : 0;
-    XFree(data);
-    return pid == getpid();
 }
 
 bool nameLooksLikeTouchpad(const char *name)
@@ -556,6 +541,16 @@ X11PanelWindow::DeviceInfo &X11PanelWindow::device(int id)
     return info;
 }
 
+bool X11PanelWindow::mayRaise()
+{
+    const double now = appClock().now();
+    if (now - raisesSince_ >= 1.0) {
+        raisesSince_ = now;
+        raises_ = 0;
+    }
+    return raises_++ < kRaisesPerSecond;
+}
+
 void X11PanelWindow::handle(XEvent &e)
 {
     if (e.type == GenericEvent) {
@@ -564,16 +559,16 @@ void X11PanelWindow::handle(XEvent &e)
         return;
     }
     if (visible_ && (e.type == MapNotify || e.type == ConfigureNotify) && e.xany.window == connection_.root()) {
-        // The island goes back on top whenever another window is mapped, or restacked right above
-        // a panel (a window only moved or resized below the panels changes nothing).
+        // The island goes back on top whenever a window of the window manager's is mapped, or
+        // restacked right above a panel (a window only moved or resized below the panels changes
+        // nothing). Windows out of the window manager's hands (override-redirect) stay above it:
+        // every program's menus, tooltips and drop-downs open over everything until dismissed, a
+        // screen locker covers everything, and another Vesk's panel raising itself over this one
+        // would be answered for ever.
         const Window changed = e.type == MapNotify ? e.xmap.window : e.xconfigure.window;
+        const bool unmanaged = e.type == MapNotify ? e.xmap.override_redirect : e.xconfigure.override_redirect;
         const bool coversPanel = e.type == MapNotify || panelWindows().count(e.xconfigure.above);
-        if (!panelWindows().count(changed) && coversPanel) {
-            // The application's own pop-ups (the island's context menu, tooltips) open over the
-            // island and stay there until dismissed.
-            const bool popup = e.type == MapNotify ? e.xmap.override_redirect : e.xconfigure.override_redirect;
-            if (popup && belongsToThisProcess(display_, connection_.atom("_NET_WM_PID"), changed))
-                return;
+        if (!unmanaged && !panelWindows().count(changed) && coversPanel && mayRaise()) {
             XRaiseWindow(display_, window_);
             XFlush(display_);
         }

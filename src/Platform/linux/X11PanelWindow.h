@@ -63,6 +63,11 @@ private:
     };
 
     void handle(XEvent &event);
+    // Whether the panel may raise itself once more now. It raises itself to answer other windows'
+    // restacking; a window kept on top by someone else would be answered for ever, so at most
+    // kRaisesPerSecond answers a second are given.
+    bool mayRaise();
+    static constexpr int kRaisesPerSecond = 10;
     void handleInput(int type, void *data);
     DeviceInfo &device(int id);
     // Sends all that is shown.
@@ -93,6 +98,8 @@ private:
     // Hands content_'s empty pages back once large changes have settled (releaseEmptyPagesLater()).
     WorkItem releaseEmpty_;
     double opacity_ = 1;
+    double raisesSince_ = -1e9;
+    int raises_ = 0;
     bool visible_ = false;
     bool focused_ = false;
     bool ignoresPointer_ = false;
