@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <numeric>
+#include <optional>
 
 namespace kit {
 
@@ -28,12 +29,15 @@ struct FontFace {
     double digitCell = 0;
     double ellipsis = 0;
     double advance(const QString &text) const { return metrics.horizontalAdvance(text) / shaping; }
+    // Whether the face itself has a glyph for `c` (else a fallback font draws it).
+    bool covers(char32_t c) const;
     double advance(QChar c) const { return metrics.horizontalAdvance(c) / shaping; }
     // A glyph run that shaping produced, moved to the true size: its raw font (the face itself
     // or a fallback for characters the face lacks) at 1/shaping of its size, its positions scaled.
     QGlyphRun drawnAtSize(QGlyphRun run) const;
 
 private:
+    mutable std::optional<QRawFont> raw_;  // the face itself, for `covers`
     // Raw fonts shaping produced, each with its clone at the true size, so the painter's glyph
     // cache of a clone is used again by every line drawn in it.
     mutable std::vector<std::pair<QRawFont, QRawFont>> drawnFonts_;
@@ -95,16 +99,106 @@ const FontFace *faceFor(double size, Weight weight)
 
 bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
-TextLine layoutRuns(QStringView text, const FontFace &face, bool monoDigits)
+// Characters the system face lacks come from a fallback font. In a semibold line they are shaped
+// at bold weight, in runs of their own, so that the fallback (a CJK face) uses its bold face where
+// it has one instead of its regular one beside the semibold letters. This is the face they are
+// shaped with, or null where the weight needs none: a bold request already gets bold fallbacks,
+// and lighter ones are nearer to a fallback's regular face.
+const FontFace *fallbackFace(double size, Weight weight)
+{
+    return weight == Weight::semibold ? faceFor(size, Weight::bold) : nullptr;
+}
+
+// Whether a character decides which face a run is shaped with: spaces, punctuation and marks go
+// with the run they are in.
+bool isNeutral(char32_t c)
+{
+    const QChar::Category k = QChar::category(c);
+    return QChar::isSpace(c) || (k >= QChar::Mark_NonSpacing && k <= QChar::Mark_Enclosing) ||
+           (k >= QChar::Punctuation_Connector && k <= QChar::Punctuation_Other) || k == QChar::Other_Format;
+}
+
+// Whether a semibold line needs runs of its own for missing characters: only where it has
+// characters beyond the face's Latin core, and none that run right to left (runs are placed left
+// to right, so such a line stays one run, which Qt orders as a whole).
+bool wantsFallbackRuns(QStringView text)
+{
+    bool beyondLatin = false;
+    for (QChar c : text) {
+        if (c.unicode() <= 0x2FF)
+            continue;
+        beyondLatin = true;
+        const QChar::Direction d = c.direction();
+        if (d == QChar::DirR || d == QChar::DirAL || d == QChar::DirRLE || d == QChar::DirRLO || d == QChar::DirRLI)
+            return false;
+    }
+    return beyondLatin;
+}
+
+// Whether a run of a line split so (see above) holds characters the face lacks: runs are split
+// where that changes, so its first character that decides it tells.
+bool lacksFirst(QStringView run, const FontFace &face)
+{
+    for (qsizetype i = 0; i < run.size(); ++i) {
+        char32_t c = run[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < run.size() && run[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(run[i], run[i + 1]);
+        if (!isNeutral(c))
+            return c > 0x2FF && !face.covers(c);
+    }
+    return false;
+}
+
+TextLine layoutRuns(QStringView text, const FontFace &face, bool monoDigits, const FontFace *boldFace = nullptr)
 {
     TextLine line;
     double x = 0;
-    auto pushText = [&](QStringView part) {
+    auto pushPlain = [&](QStringView part, bool bold) {
         if (part.isEmpty())
             return;
-        const double w = face.advance(part.toString());
+        const double w = (bold ? *boldFace : face).advance(part.toString());
         line.runs.push_back({part.toString(), x, w, false});
         x += w;
+    };
+    // Text in the face's own scripts is one run; characters it lacks go into runs of their own
+    // when they are to be shaped bold.
+    if (boldFace && !wantsFallbackRuns(text))
+        boldFace = nullptr;
+    auto pushText = [&](QStringView part) {
+        if (!boldFace) {
+            pushPlain(part, false);
+            return;
+        }
+        // Spaces and punctuation between the face's own letters and missing ones stay with the
+        // face's run, which draws them.
+        qsizetype start = 0, decidedEnd = 0;
+        bool missing = false, decided = false;
+        for (qsizetype i = 0; i < part.size();) {
+            char32_t c = part[i].unicode();
+            qsizetype n = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < part.size() && part[i + 1].isLowSurrogate()) {
+                c = QChar::surrogateToUcs4(part[i], part[i + 1]);
+                n = 2;
+            }
+            if (!isNeutral(c)) {
+                const bool lacks = c > 0x2FF && !face.covers(c);
+                if (decided && lacks != missing) {
+                    const qsizetype cut = missing ? decidedEnd : i;
+                    pushPlain(part.mid(start, cut - start), missing);
+                    start = cut;
+                }
+                missing = lacks;
+                decided = true;
+                decidedEnd = i + n;
+            }
+            i += n;
+        }
+        if (missing && decidedEnd < part.size()) {
+            pushPlain(part.mid(start, decidedEnd - start), true);
+            start = decidedEnd;
+            missing = false;
+        }
+        pushPlain(part.mid(start), missing);
     };
     if (!monoDigits) {
         pushText(text);
@@ -134,6 +228,13 @@ FontFace::FontFace(const QFont &qfont, double scale)
     for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
         digitCell = std::max(digitCell, advance(digit));
     ellipsis = advance(QStringLiteral("\u2026"));
+}
+
+bool FontFace::covers(char32_t c) const
+{
+    if (!raw_)
+        raw_ = QRawFont::fromFont(font);
+    return raw_->supportsCharacter(c);
 }
 
 QGlyphRun FontFace::drawnAtSize(QGlyphRun run) const
@@ -185,7 +286,10 @@ double Font::leading() const { return face().leading; }
 double Font::lineHeight() const { return std::ceil(ascent() + descent() + leading()); }
 double Font::digitCell() const { return face().digitCell; }
 
-double Font::advance(QStringView text) const { return layoutRuns(text, face(), monoDigits_).width; }
+double Font::advance(QStringView text) const
+{
+    return layoutRuns(text, face(), monoDigits_, fallbackFace(size_, weight_)).width;
+}
 
 QString Font::describe() const
 {
@@ -203,7 +307,8 @@ double lineHeight(const Font &font) { return font.lineHeight(); }
 TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
 {
     const FontFace &face = *faceFor(font.size(), font.weight());
-    TextLine full = layoutRuns(text, face, font.hasMonospacedDigits());
+    const FontFace *bold = fallbackFace(font.size(), font.weight());
+    TextLine full = layoutRuns(text, face, font.hasMonospacedDigits(), bold);
     if (maxWidth < 0 || full.width <= maxWidth + 1e-6)
         return full;
 
@@ -220,7 +325,7 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
         return view;
     };
     auto fits = [&](qsizetype n) {
-        return layoutRuns(prefix(n), face, font.hasMonospacedDigits()).width + face.ellipsis <= maxWidth + 1e-6;
+        return layoutRuns(prefix(n), face, font.hasMonospacedDigits(), bold).width + face.ellipsis <= maxWidth + 1e-6;
     };
     qsizetype lo = 0, hi = qsizetype(cuts.size());  // cuts[0..lo) fit
     while (lo < hi) {
@@ -233,9 +338,16 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
     if (lo == 0 && face.ellipsis > maxWidth + 1e-6)
         return TextLine{{}, 0, true, QString()};
     const qsizetype n = lo == 0 ? 0 : cuts[lo - 1];
-    TextLine line = layoutRuns(prefix(n), face, font.hasMonospacedDigits());
+    TextLine line = layoutRuns(prefix(n), face, font.hasMonospacedDigits(), bold);
     const QString ellipsis = QStringLiteral("\u2026");
-    line.runs.push_back({ellipsis, line.width, face.ellipsis, false});
+    if (text.isRightToLeft()) {
+        // A right-to-left line ends at its left: the ellipsis goes there, before what is kept.
+        for (TextRun &run : line.runs)
+            run.x += face.ellipsis;
+        line.runs.insert(line.runs.begin(), {ellipsis, 0, face.ellipsis, false});
+    } else {
+        line.runs.push_back({ellipsis, line.width, face.ellipsis, false});
+    }
     line.width += face.ellipsis;
     line.shown += ellipsis;
     line.truncated = true;
@@ -245,9 +357,13 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
 ShapedLine shapeLine(const TextLine &line, const Font &font)
 {
     ShapedLine shaped;
-    const FontFace &face = *faceFor(font.size(), font.weight());
-    const double baseline = face.ascent;
+    const FontFace &own = *faceFor(font.size(), font.weight());
+    const double baseline = own.ascent;
+    const FontFace *bold = fallbackFace(font.size(), font.weight());
+    if (bold && !wantsFallbackRuns(line.shown))
+        bold = nullptr;
     for (const TextRun &run : line.runs) {
+        const FontFace &face = bold && !run.digitCell && lacksFirst(run.text, own) ? *bold : own;
         QTextLayout layout(run.text, face.font, const_cast<QPaintDevice *>(&pointDevice()));
         layout.beginLayout();
         QTextLine textLine = layout.createLine();

@@ -73,6 +73,15 @@ namespace {
 
 bool takesSpace(const Node &n) { return !n.spec().isEmptyKind(); }
 
+// A spacer, seen through the wrappers that have no layout of their own.
+bool isSpacer(const Node &n)
+{
+    const Node *p = &n;
+    while (p && p->spec().isTransparent())
+        p = p->firstLiveChild();
+    return p && p->spec().isSpacer();
+}
+
 struct StackResult {
     std::vector<QSizeF> sizes;
     QSizeF total;
@@ -104,32 +113,47 @@ StackResult layoutLinear(Node &node, const StackSpec &spec, const Proposal &prop
     } else {
         // Children are offered an equal share of what is left, the least flexible first and the
         // higher layout priorities before the lower ones, so fixed content gets its size and the
-        // flexible rest (spacers last) shares the remainder.
+        // flexible rest (spacers last) shares the remainder. A spacer only separates: content that
+        // never grows past its ideal length (a text, which is cut when offered less) is offered
+        // all but the spacers' minimum, while content that fills what it is offered (a shape, a
+        // stretching frame) shares with them as before.
         struct Entry {
             size_t index;
             double priority;
             double minimum;
             double flexibility;
+            bool spacer;
+            bool bounded;
         };
         std::vector<Entry> order;
+        bool anySpacer = false;
         for (size_t i = 0; i < kids.size(); ++i) {
             const double lo = mainOf(ctx.sizeOf(*kids[i], offer(0)));
             const double hi = mainOf(ctx.sizeOf(*kids[i], offer(infinity)));
-            order.push_back({i, kids[i]->spec().priority(), lo, hi - lo});
+            const bool spacer = isSpacer(*kids[i]);
+            anySpacer = anySpacer || spacer;
+            order.push_back({i, kids[i]->spec().priority(), lo, hi - lo, spacer, false});
+        }
+        if (anySpacer) {
+            for (Entry &e : order)
+                e.bounded = !e.spacer && mainOf(ctx.sizeOf(*kids[e.index], offer(*main))) <= e.minimum + e.flexibility + 1e-9;
         }
         std::stable_sort(order.begin(), order.end(), [](const Entry &a, const Entry &b) {
             if (a.priority != b.priority)
                 return a.priority > b.priority;
+            if (a.spacer != b.spacer)
+                return b.spacer;
             return a.flexibility < b.flexibility;
         });
         double remaining = *main - spacing;
         for (size_t n = 0; n < order.size(); ++n) {
             const Entry &e = order[n];
-            // Lower priorities keep at least their minimum.
+            // Lower priorities keep at least their minimum, and so do the spacers beside bounded
+            // content.
             double reserved = 0;
             size_t sameGroup = 0;
             for (size_t m = n; m < order.size(); ++m) {
-                if (order[m].priority < e.priority)
+                if (order[m].priority < e.priority || (e.bounded && order[m].spacer))
                     reserved += order[m].minimum;
                 else
                     ++sameGroup;

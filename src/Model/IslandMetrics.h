@@ -13,6 +13,20 @@ namespace vesk::IslandMetrics {
 inline constexpr double panelWidth = 760;
 inline constexpr double panelHeight = 300;
 
+// A display without a notch shows the island as a notch this wide, as tall as its top bar but
+// never less than `plainNotchMinimumHeight`: a laptop's notch is 32 points high, and the closed
+// island's symbols, texts and artwork are sized from its height, so below that they would shrink
+// (a 24-point bar leaves a readout's symbol a few pixels of ink). Most Linux desktops have no top
+// bar at all, or one at the bottom.
+inline constexpr double plainNotchWidth = 190;
+inline constexpr double plainNotchMinimumHeight = 32;
+// The floating capsule below a notch; on a display without one it keeps these proportions and is
+// at least this tall (taller where a tall top bar leaves more room).
+inline constexpr double capsuleWidth = 124;
+inline constexpr double capsuleHeight = 30;
+// How much shorter than the top bar the capsule on a display without a notch is.
+inline constexpr double capsuleTopBarInset = 6;
+
 // The event preview's caption hangs this far below the notch.
 inline constexpr double eventCaptionHeight = 41.5;
 inline constexpr double eventCaptionPadding = 18;

@@ -20,12 +20,8 @@ namespace vesk {
 
 namespace {
 
-// A screen without a notch is measured as a notch this wide, as tall as its top bar.
-constexpr double fallbackNotchWidth = 190;
-constexpr double minimumMenuBarHeight = 24;
-constexpr Size pillBelowNotch{124, 30};
+constexpr Size pillBelowNotch{IslandMetrics::capsuleWidth, IslandMetrics::capsuleHeight};
 constexpr double pillBelowNotchGap = 6;
-constexpr double plainPillWidth = 104;
 constexpr double plainPillTopInset = 3;
 constexpr double showOffSeconds = 1.8;
 
@@ -72,12 +68,12 @@ constexpr double readoutIslandMaxWidth = IslandMetrics::panelWidth - 2 * 60;
 
 void NotchViewModel::measure(const Screen &screen)
 {
-    const double menuBar = std::max(minimumMenuBarHeight, screen.topBarHeight());
+    const double menuBar = std::max(IslandMetrics::plainNotchMinimumHeight, screen.topBarHeight());
     const double top = screen.safeAreaTop;
     const Size notch = screen.hasNotch() ? Size{screen.frame.width() - screen.auxiliaryTopLeftArea->width() -
                                            screen.auxiliaryTopRightArea->width(),
                                        top}
-                                : Size{fallbackNotchWidth, menuBar};
+                                : Size{IslandMetrics::plainNotchWidth, menuBar};
     physicalNotchSize = notch;
 
     if (style.peek() == IslandStyle::pill) {
@@ -87,7 +83,9 @@ void NotchViewModel::measure(const Screen &screen)
             measuredNotchSize = pillBelowNotch;
         } else {
             pillTopInset = plainPillTopInset;
-            measuredNotchSize = Size{plainPillWidth, std::max(18.0, menuBar - 6)};
+            // The capsule a notched laptop shows, taller (and as much wider) under a taller top bar.
+            const double height = std::max(IslandMetrics::capsuleHeight, menuBar - IslandMetrics::capsuleTopBarInset);
+            measuredNotchSize = Size{std::round(IslandMetrics::capsuleWidth * height / IslandMetrics::capsuleHeight), height};
         }
     } else {
         isBelowNotch = false;

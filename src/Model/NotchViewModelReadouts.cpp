@@ -162,6 +162,14 @@ void NotchViewModel::previewTrack()
     isActivityDismissed = false;
     if (!showTrackPreview.peek() || isOpen.peek())
         return;
+    // A track with neither a title nor an artist has nothing to show: the preview would be a
+    // note alone. It ends a preview of the track before.
+    const auto &track = services_.nowPlaying->track.peek();
+    auto blank = [](const std::string &text) { return QString::fromStdString(text).trimmed().isEmpty(); };
+    if (track && blank(track->title) && blank(track->artist)) {
+        endTrackPreview();
+        return;
+    }
     if (isPrimary_ && allowsNowPlaying() && !isSwitchingSpace.peek())
         haptic(HapticPattern::alignment);
     isPreviewingTrack = true;

@@ -46,6 +46,9 @@ void ReadoutRules::capsLock(bool on)
 
 void ReadoutRules::inputSource(const QString &name)
 {
+    // A layout without a name has nothing to say: the symbol alone would read as nothing.
+    if (name.trimmed().isEmpty())
+        return;
     if (UserDefaults::standard().value(settings::showInputSourceActivity))
         primary_.show(Peek::inputSource(shortInputSourceName(name)));
 }

@@ -194,7 +194,13 @@ void SettingsWindow::fillList()
     list_->clear();
     const double dpr = devicePixelRatioF();
     for (Pane pane : SettingsView::filtered(selection_->search().peek())) {
-        auto *item = new QListWidgetItem(QIcon(PaneIcon{pane, 20}.pixmap(dpr)), SettingsView::title(pane), list_);
+        // The selected row keeps the pane's own colours: Qt would tint a selected icon with the
+        // highlight.
+        const QPixmap pixmap = PaneIcon{pane, 20}.pixmap(dpr);
+        QIcon icon;
+        for (QIcon::Mode mode : {QIcon::Normal, QIcon::Active, QIcon::Selected})
+            icon.addPixmap(pixmap, mode);
+        auto *item = new QListWidgetItem(icon, SettingsView::title(pane), list_);
         item->setData(Qt::UserRole, int(pane));
         item->setSizeHint(QSize(0, 28));
     }

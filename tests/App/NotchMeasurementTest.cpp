@@ -35,20 +35,43 @@ TEST_F(NotchMeasurementTest, NotchedScreenInPillStyleHangsBelowTheNotch)
     EXPECT_EQ(model->notchSize(), (Size{124, 30}));
 }
 
-TEST_F(NotchMeasurementTest, PlainScreenIsMeasuredByItsMenuBar)
+TEST_F(NotchMeasurementTest, PlainScreenIsAtLeastAsTallAsALaptopsNotch)
 {
-    const auto screen = plug(external("DP-1", 24));
-    model->updateNotch(screen, IslandStyle::pill, false);
-    EXPECT_EQ(model->measuredNotchSize.peek(), (Size{104, 18}));
-    EXPECT_EQ(model->pillTopInset.peek(), 3);
-    EXPECT_FALSE(model->isBelowNotch.peek());
-    model->updateNotch(screen, IslandStyle::notch, false);
-    EXPECT_EQ(model->measuredNotchSize.peek(), (Size{190, 24}));
-    EXPECT_EQ(model->notchSize(), (Size{190, 25}));
+    // Without a top bar, or under a short one, the island is as tall as a notched laptop's.
+    for (double topBar : {0.0, 24.0, 32.0}) {
+        SCOPED_TRACE(topBar);
+        const auto screen = plug(external(topBar == 0 ? "DP-2" : topBar == 24 ? "DP-3" : "DP-4", topBar));
+        model->updateNotch(screen, IslandStyle::notch, false);
+        EXPECT_EQ(model->physicalNotchSize.peek(), (Size{190, 32}));
+        EXPECT_EQ(model->measuredNotchSize.peek(), (Size{190, 32}));
+        EXPECT_EQ(model->notchSize(), (Size{190, 33}));
+        model->updateNotch(screen, IslandStyle::pill, false);
+        EXPECT_EQ(model->measuredNotchSize.peek(), (Size{124, 30}));
+        EXPECT_EQ(model->pillTopInset.peek(), 3);
+        EXPECT_FALSE(model->isBelowNotch.peek());
+    }
 
-    // Without a top bar the notch is still 24 high.
+    // A taller top bar makes it taller; the capsule keeps its proportions.
+    const auto tall = plug(external("DP-5", 45));
+    model->updateNotch(tall, IslandStyle::notch, false);
+    EXPECT_EQ(model->measuredNotchSize.peek(), (Size{190, 45}));
+    model->updateNotch(tall, IslandStyle::pill, false);
+    EXPECT_EQ(model->measuredNotchSize.peek(), (Size{161, 39}));
+}
+
+TEST_F(NotchMeasurementTest, PlainScreenSizesClosedViewsAsANotchedLaptopDoes)
+{
+    model->updateNotch(plug(laptop()), IslandStyle::notch, false);
+    const double laptopHeight = model->notchSize().height;
+    model->nowPlaying().track = playing("Song");
+    const double laptopSide = model->sideWidth();
     model->updateNotch(plug(external("DP-2", 0)), IslandStyle::notch, false);
-    EXPECT_EQ(model->measuredNotchSize.peek(), (Size{190, 24}));
+    EXPECT_EQ(model->notchSize().height, laptopHeight);
+    // The live activity's artwork and bars are as wide as on the laptop, the island as tall.
+    EXPECT_EQ(model->sideWidth(), laptopSide);
+    EXPECT_EQ(model->size(), (Size{190 + 2 * laptopSide, laptopHeight}));
+    // The open island puts the media header beside the notch, as on the laptop.
+    EXPECT_TRUE(model->mediaHeaderBesideNotch());
 }
 
 TEST_F(NotchMeasurementTest, StagedCallWithTheSameStyleMeasuresAtOnce)

@@ -70,6 +70,33 @@ TEST_F(PreviewsTest, EndingThePreviewCancelsItsTimer)
     EXPECT_TRUE(model->isPreviewingTrack.peek());
 }
 
+TEST_F(PreviewsTest, ATrackWithNothingToSayGetsNoPreview)
+{
+    auto model = settledPrimary();
+    auto mirror = NotchViewModel::makeMirror(*model);
+    time.advance(1);
+    model->nowPlaying().track = playing("Song");
+    model->nowPlaying().announceNewTrack();
+    ASSERT_EQ(model->state(), NotchState::trackPreview);
+    // Neither a title nor an artist (blanks count as none): the preview before ends, none opens.
+    for (const char *title : {"", "  \t"}) {
+        Track empty = playing(title);
+        empty.artist = " ";
+        model->nowPlaying().track = empty;
+        model->nowPlaying().announceNewTrack();
+        EXPECT_FALSE(model->isPreviewingTrack.peek()) << '"' << title << '"';
+        EXPECT_FALSE(mirror->isPreviewingTrack.peek());
+        EXPECT_EQ(model->state(), NotchState::live);
+    }
+    EXPECT_EQ(patternsOf(*model), std::vector{HapticPattern::alignment}) << "no haptic for the empty tracks";
+    // An artist alone is something to say.
+    Track artistOnly = playing("");
+    artistOnly.artist = "Nina Simone";
+    model->nowPlaying().track = artistOnly;
+    model->nowPlaying().announceNewTrack();
+    EXPECT_EQ(model->state(), NotchState::trackPreview);
+}
+
 TEST_F(PreviewsTest, EventPreviewLastsLongerThanTheTrackPreview)
 {
     auto model = settledPrimary();

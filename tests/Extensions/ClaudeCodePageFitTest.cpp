@@ -194,6 +194,58 @@ TEST_F(ClaudeCodePageInTheIsland, SessionTextsOfAnyLengthKeepTheRowsInsideTheIsl
     }
 }
 
+// A row cuts its text only where the row is full: the cut text reaches to within a character of
+// the text beside it (the row's spacing apart), whatever the limit, the message or the name.
+TEST_F(ClaudeCodePageInTheIsland, CutTextsUseTheWholeRow)
+{
+    ext->isConnected.set(true);
+    ext->limitsUpdated.set(CC::FileTime{int64_t(time.wallNow()), 0});
+    ext->fiveHour.set(CC::Limit{100, time.wallNow() + 3 * 3600 - 60});
+    ext->weekly.set(CC::Limit{100, time.wallNow() + 6 * 24 * 3600});
+    ext->sessions.set(std::vector<CC::Session>{
+        session("s1", CC::Working{time.wallNow() - 5}, std::string(80, 'p') + "-project"),
+        session("s2", CC::Waiting{"Claude needs your permission to use Bash on " + std::string(60, 'x')}, "web", 1)});
+    const auto texts = shown();
+    const double rowEnd = contentWidth() + 22;
+
+    // The limits' details fit whole at the row's end beside their titles.
+    int details = 0;
+    for (const Drawn &d : texts) {
+        if (!d.text.startsWith(QStringLiteral("100%")))
+            continue;
+        ++details;
+        EXPECT_TRUE(d.text.startsWith(QStringLiteral("100% \u00B7 resets in "))) << d.text.toStdString();
+        EXPECT_FALSE(d.text.endsWith(QChar(0x2026))) << d.text.toStdString();
+        EXPECT_NEAR(d.rect.right(), rowEnd, 1) << d.text.toStdString();
+    }
+    EXPECT_EQ(details, 2);
+
+    // The long name runs up to the working clock, the long message from the short name to the end.
+    const Drawn *name = startingWith(texts, QStringLiteral("pppp"));
+    const Drawn *clock = nullptr;
+    for (const Drawn &d : texts)
+        if (d.text == QStringLiteral("0:05"))
+            clock = &d;
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(clock, nullptr);
+    EXPECT_TRUE(name->text.endsWith(QChar(0x2026)));
+    // The row's spacing each side of the spacer between them, and less than a character more.
+    EXPECT_LE(name->rect.right(), clock->rect.left() - 2 * 7 + 1e-9);
+    EXPECT_GT(name->rect.right(), clock->rect.left() - 2 * 7 - 12) << "the name leaves room empty";
+
+    const Drawn *web = nullptr;
+    for (const Drawn &d : texts)
+        if (d.text == QStringLiteral("web"))
+            web = &d;
+    const Drawn *message = startingWith(texts, QStringLiteral("Claude needs"));
+    ASSERT_NE(web, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text.endsWith(QChar(0x2026)));
+    EXPECT_NEAR(message->rect.right(), rowEnd, 1);
+    EXPECT_LT(message->rect.left(), web->rect.right() + 2 * 7 + 12) << "the message leaves room empty";
+    EXPECT_GE(message->rect.left(), web->rect.right() + 2 * 7 - 1e-9);
+}
+
 TEST_F(ClaudeCodePageInTheIsland, InTheCapsuleAndBesideAWideNotch)
 {
     model->updateNotch(plug(laptop()), IslandStyle::pill, false);

@@ -7,6 +7,7 @@
 #include "Extensions/Views/StatGauge.h"
 #include "Extensions/Views/SystemStatsPage.h"
 #include "Extensions/Views/SystemStatsSettings.h"
+#include "Kit/Kit.h"
 #include "Kit/Palette.h"
 #include "Kit/Tree.h"
 
@@ -102,6 +103,36 @@ TEST(StatGauge, TheRingIsClampedAndFillsClockwiseFromTheTop)
     EXPECT_EQ(alphaAt(quarter, 11, 49), alphaAt(empty, 11, 49)) << "lower left";
     EXPECT_EQ(alphaAt(quarter, 49, 49), alphaAt(empty, 49, 49)) << "lower right comes after a quarter";
     EXPECT_GT(alphaAt(empty, 11, 49), 0) << "the track";
+}
+
+// The centre text keeps the same room to the ring's inner edge at 100 % as at 93 %: the label
+// "100%" is drawn smaller, as wide as "93%", and centred alike.
+TEST(StatGauge, AFullReadingKeepsTheRoomToTheRingOfATwoDigitOne)
+{
+    vesk::VirtualTime clock;
+    auto labelOf = [&](const QString &center) {
+        kit::Tree tree(QSizeF(100, 100));
+        tree.setRoot(kit::view(StatGauge{QStringLiteral("CPU"), center.toDouble() / 100, center, QStringLiteral("8 cores"),
+                                         kit::palette::green}));
+        clock.advance(1);
+        QRectF label;
+        for (const kit::DrawnItem &i : kit::drawnItems(tree))
+            if (i.kind == kit::DrawnItem::Kind::text && (i.text == center || i.text == QStringLiteral("%")))
+                label = label.isNull() ? i.rect : label.united(i.rect);
+        return label;
+    };
+    EXPECT_EQ(StatGauge::labelScale(QStringLiteral("93")), 1);
+    EXPECT_EQ(StatGauge::labelScale(QStringLiteral("5")), 1);
+    EXPECT_LT(StatGauge::labelScale(QStringLiteral("100")), 0.9);
+
+    const QRectF two = labelOf(QStringLiteral("93"));
+    const QRectF full = labelOf(QStringLiteral("100"));
+    ASSERT_FALSE(two.isNull());
+    ASSERT_FALSE(full.isNull());
+    // Each text is measured to whole points: the room either side is the same within a point.
+    EXPECT_NEAR(full.width(), two.width(), 2);
+    EXPECT_NEAR(full.center().x(), two.center().x(), 0.5);
+    EXPECT_LT(full.height(), two.height());
 }
 
 TEST(ExtensionIcon, ATintedSquareWithAWhiteSymbol)

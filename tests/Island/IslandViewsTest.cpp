@@ -384,6 +384,38 @@ TEST_F(IslandViews, AReadoutOfAnyLengthStaysInsideItsIslandAndTheIslandInsideIts
     }
 }
 
+// A display without a top bar draws every readout's symbol and text as large as a notched laptop
+// does, in both styles: the symbols' squares, and the texts' heights, are the same.
+TEST_F(IslandViews, ReadoutsOnADisplayWithoutATopBarMatchANotchedLaptop)
+{
+    show();
+    const Screen laptopScreen = plug(laptop());
+    const Screen plain = plug(external("DP-2", 0));
+    const std::vector<Peek> peeks{Peek::capsLock(true), Peek::volume(0.5f, false), Peek::inputSource(QStringLiteral("ABC")),
+                                  Peek::focus(true), Peek::battery(80, true)};
+    for (const IslandStyle style : {IslandStyle::notch, IslandStyle::pill}) {
+        for (const Peek &peek : peeks) {
+            SCOPED_TRACE(testing::Message() << (style == IslandStyle::pill ? "capsule" : "notch") << ", " << peek.caseName());
+            auto measured = [&](const Screen &screen) {
+                model->updateNotch(screen, style, false);
+                model->show(peek, 5);
+                settle(1);
+                std::pair<QSizeF, double> out{QSizeF(), 0};
+                for (const DrawnItem &i : visible(DrawnItem::Kind::symbol))
+                    out.first = i.rect.size();
+                for (const DrawnItem &i : visible(DrawnItem::Kind::text))
+                    out.second = std::max(out.second, i.rect.height());
+                return out;
+            };
+            const auto onLaptop = measured(laptopScreen);
+            const auto onPlain = measured(plain);
+            EXPECT_GE(onLaptop.first.width(), 13);
+            EXPECT_EQ(onPlain.first, onLaptop.first);
+            EXPECT_EQ(onPlain.second, onLaptop.second);
+        }
+    }
+}
+
 TEST(PeekViewMetrics, SlotAndInsetFromTheIslandHeight)
 {
     const auto pill = PeekView::metrics(32, true, false);

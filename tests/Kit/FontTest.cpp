@@ -182,6 +182,93 @@ TEST(Font, TailTruncationFitsAndEndsWithEllipsis)
     EXPECT_EQ(none.width, 0);
 }
 
+// A right-to-left line keeps its beginning, drawn at the right, and ends in the ellipsis at its
+// left, where the line ends.
+TEST(Font, ARightToLeftLineIsCutWithTheEllipsisAtItsLeft)
+{
+    const Font font = Font::system(13);
+    const QString text = QStringLiteral("\u05E9\u05D9\u05E8 \u05D0\u05E8\u05D5\u05DA \u05DE\u05D0\u05D5\u05D3 \u05E9\u05DC\u05D0 "
+                                        "\u05D9\u05D9\u05DB\u05E0\u05E1 \u05D1\u05E9\u05D5\u05E8\u05D4 \u05D0\u05D7\u05EA");
+    ASSERT_TRUE(text.isRightToLeft());
+    const kit::TextLine cut = kit::layoutLine(text, font, 60);
+    ASSERT_TRUE(cut.truncated);
+    EXPECT_LE(cut.width, 60.0);
+    EXPECT_TRUE(cut.shown.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(text.startsWith(cut.shown.chopped(1)));
+    ASSERT_EQ(cut.runs.size(), 2u);
+    EXPECT_EQ(cut.runs.front().text, QStringLiteral("\u2026"));
+    EXPECT_EQ(cut.runs.front().x, 0);
+    EXPECT_DOUBLE_EQ(cut.runs.back().x, cut.runs.front().width);
+    EXPECT_DOUBLE_EQ(cut.runs.back().x + cut.runs.back().width, cut.width);
+
+    // Drawn, the ink of the kept words lies right of the ellipsis: the right end is inked, and the
+    // gap between the ellipsis and the words is where the ellipsis ends.
+    QImage image(int(std::ceil(cut.width)) + 4, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        kit::drawLine(painter, cut, font, QPointF(2, 2));
+    }
+    auto inkInColumns = [&](int from, int to) {
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = from; x < to; ++x)
+                ink += qAlpha(image.pixel(x, y)) > 64;
+        return ink;
+    };
+    const int ellipsisEnd = 2 + int(std::floor(cut.runs.front().width));
+    EXPECT_GT(inkInColumns(2, ellipsisEnd), 0) << "the ellipsis at the left";
+    EXPECT_GT(inkInColumns(int(cut.width) - 4, int(cut.width) + 2), 0) << "the kept words reach the right end";
+
+    // A left-to-right line keeps its ellipsis at the right.
+    const kit::TextLine latin = kit::layoutLine(QStringLiteral("A rather long track title that will not fit"), font, 60);
+    EXPECT_EQ(latin.runs.back().text, QStringLiteral("\u2026"));
+    EXPECT_EQ(latin.runs.front().x, 0);
+}
+
+// Characters the system face lacks (Armenian here; CJK alike) are drawn by a fallback font; in a
+// semibold line they use the fallback's bold face, not its regular one, and the measured width is
+// the drawn one.
+TEST(Font, SemiboldTextFallsBackToTheBoldFaceOfTheFallbackFont)
+{
+    const QString armenian = QStringLiteral("\u0540\u0561\u0575\u0565\u0580\u0565\u0576");
+    const QString text = QStringLiteral("Song ") + armenian + QStringLiteral(" (Live)");
+    const Font semibold = Font::system(13, Weight::semibold);
+    const kit::TextLine line = kit::layoutLine(text, semibold);
+    ASSERT_EQ(line.runs.size(), 3u);
+    EXPECT_EQ(line.runs[0].text, QStringLiteral("Song "));
+    EXPECT_EQ(line.runs[1].text, armenian);
+    EXPECT_EQ(line.runs[2].text, QStringLiteral(" (Live)")) << "spaces and punctuation go with the face's own run";
+    EXPECT_DOUBLE_EQ(line.runs[1].width, Font::system(13, Weight::bold).advance(line.runs[1].text))
+        << "measured as drawn, bold";
+    EXPECT_DOUBLE_EQ(line.width, line.runs.back().x + line.runs.back().width);
+    EXPECT_DOUBLE_EQ(semibold.advance(text), line.width);
+
+    auto weightsDrawn = [](const kit::TextLine &l, const Font &font) {
+        std::vector<std::pair<QString, int>> out;
+        for (const kit::ShapedLine::Piece &piece : kit::shapeLine(l, font).pieces)
+            out.push_back({piece.glyphs.rawFont().familyName(), piece.glyphs.rawFont().weight()});
+        return out;
+    };
+    bool fallbackSeen = false;
+    for (const auto &[family, weight] : weightsDrawn(line, semibold)) {
+        if (family.startsWith(QStringLiteral("Inter"))) {
+            EXPECT_EQ(weight, QFont::DemiBold) << "the letters keep their semibold";
+        } else {
+            fallbackSeen = true;
+            EXPECT_GE(weight, QFont::Bold) << family.toStdString() << " drawn at " << weight;
+        }
+    }
+    // Regular and bold lines need no runs of their own.
+    EXPECT_EQ(kit::layoutLine(text, Font::system(13)).runs.size(), 1u);
+    EXPECT_EQ(kit::layoutLine(text, Font::system(13, Weight::bold)).runs.size(), 1u);
+    if (!fallbackSeen)
+        GTEST_SKIP() << "no installed font draws Armenian";
+    for (const auto &[family, weight] : weightsDrawn(kit::layoutLine(text, Font::system(13)), Font::system(13)))
+        EXPECT_LT(weight, QFont::DemiBold) << family.toStdString();
+}
+
 TEST(Font, DrawnTextStaysWithinItsMeasuredWidth)
 {
     const Font font = Font::system(20, Weight::bold);

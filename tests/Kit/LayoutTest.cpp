@@ -67,6 +67,67 @@ TEST_F(Layout, FlexibleChildrenShareWhatIsLeft)
     EXPECT_EQ(frameOf("m").left(), 80);
 }
 
+TEST_F(Layout, ALineBesideASpacerIsCutOnlyWhereTheRowIsFull)
+{
+    const Font font = Font::system(12);
+    const QString longer = QStringLiteral("Claude needs your permission to run the tests in this folder");
+    const QString shorter = QStringLiteral("vesk");
+    const double full = textWidth(longer, font);
+    const double small = textWidth(shorter, font);
+    ASSERT_GT(full, 300);
+    auto widthOf = [&](const char *id) { return frameOf(id).width(); };
+
+    // The long line takes the whole row but the short one and the spacings; the spacer is left
+    // its minimum and nothing stays empty.
+    show(HStack({.spacing = 7}, box("icon", 11, 11), Text(shorter, font).id(QStringLiteral("short")), Spacer(),
+                Text(longer, font).id(QStringLiteral("long")))
+             .frame(300, 20),
+         {300, 20});
+    EXPECT_EQ(widthOf("short"), small);
+    // Cut at a character boundary: within a character of the room it was offered.
+    const double room = 300 - 11 - small - 3 * 7;
+    EXPECT_LE(widthOf("long"), room);
+    EXPECT_GT(widthOf("long"), room - 12);
+    EXPECT_NEAR(frameOf("long").right(), 300, 1e-9);
+
+    // The same with the long line first, and with a spacer of a minimum length.
+    show(HStack({.spacing = 0}, Text(longer, font).id(QStringLiteral("long")), Spacer(12), Text(shorter, font).id(QStringLiteral("short")))
+             .frame(250, 20),
+         {250, 20});
+    EXPECT_LE(widthOf("long"), 250 - 12 - small);
+    EXPECT_GT(widthOf("long"), 250 - 12 - small - 12);
+    EXPECT_EQ(frameOf("short").right(), 250);
+
+    // Two long lines share the row's room equally, and a line that fits is never cut.
+    show(HStack({.spacing = 0}, Text(longer, font).id(QStringLiteral("a")), Spacer(), Text(longer, font).id(QStringLiteral("b")))
+             .frame(300, 20),
+         {300, 20});
+    EXPECT_LE(widthOf("a"), 150);
+    EXPECT_GT(widthOf("a"), 150 - 12);
+    EXPECT_LE(widthOf("b"), 300 - widthOf("a"));
+    EXPECT_GT(widthOf("b"), 150 - 12);
+    show(HStack({.spacing = 0}, Text(shorter, font).id(QStringLiteral("a")), Spacer(), Text(shorter, font).id(QStringLiteral("b")))
+             .frame(300, 20),
+         {300, 20});
+    EXPECT_EQ(widthOf("a"), small);
+    EXPECT_EQ(frameOf("b").right(), 300);
+    for (const DrawnItem &i : drawnItems(tree))
+        if (i.kind == DrawnItem::Kind::text) {
+            EXPECT_FALSE(i.text.endsWith(QChar(0x2026))) << i.text.toStdString();
+        }
+}
+
+TEST_F(Layout, FillingContentStillSharesWithSpacers)
+{
+    // A fill takes what it is offered, so it shares the room with the spacers around it.
+    show(HStack({.spacing = 0}, Spacer(), Fill(Color::white()).id(QStringLiteral("f")), Spacer()).frame(300, 20), {300, 20});
+    EXPECT_EQ(frameOf("f"), QRectF(100, 0, 100, 20));
+    Element::Limits stretch;
+    stretch.maxWidth = infinity;
+    show(HStack({.spacing = 0}, box("a", 20, 10).frame(stretch).id(QStringLiteral("wide")), Spacer()).frame(300, 20), {300, 20});
+    EXPECT_EQ(frameOf("wide").width(), 150);
+}
+
 TEST_F(Layout, AStackPlacedInTheSizeItAskedForGivesEachChildWhatItMeasured)
 {
     // Two texts of different lengths, the longer one the less flexible: measured with room to

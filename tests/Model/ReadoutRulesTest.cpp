@@ -230,3 +230,25 @@ TEST_F(ReadoutRulesHandlerTest, CallbacksDoNothingOnceTheRulesAreGone)
     time.advance(0.1);
     EXPECT_FALSE(shown());
 }
+
+TEST_F(ReadoutRulesHandlerTest, ALayoutWithoutANameShowsNoReadout)
+{
+    // As the input-state monitor reports a new layout.
+    auto layout = [&](const char *name) {
+        rules.inputSource(QString::fromUtf8(name));
+        time.flush();
+    };
+    layout("German");
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->text(), QStringLiteral("German"));
+    time.advance(10);  // the readout's time is over
+    ASSERT_FALSE(shown());
+    // An empty or blank name: nothing to read, so nothing shows.
+    for (const char *name : {"", "   "}) {
+        layout(name);
+        EXPECT_FALSE(shown()) << '"' << name << '"';
+    }
+    layout("French");
+    ASSERT_TRUE(shown());
+    EXPECT_EQ(shown()->text(), QStringLiteral("French"));
+}

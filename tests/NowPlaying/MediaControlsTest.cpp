@@ -12,6 +12,7 @@
 #include "Model/Defaults.h"
 #include "Model/IslandTestSupport.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace kit;
@@ -205,6 +206,91 @@ TEST_F(MediaControls, TitlesThatMayNotScrollOrHaveNoRoomNeverMove)
     EXPECT_TRUE(loopingNodes().empty());
     EXPECT_EQ(visibleTexts(), std::vector<QString>{QStringLiteral("Short")});
     EXPECT_TRUE(test::allOfKind(tree->root(), "Mask").empty());
+}
+
+// A right-to-left title rests with its beginning (its right end) at the slot's right edge, scrolls
+// rightwards towards its end with its copy following from the left, fades on the left at rest, and
+// when cut keeps its beginning with the ellipsis at its left.
+TEST_F(MediaControls, ARightToLeftTitleRestsAtItsStartAndScrollsTowardsItsEnd)
+{
+    const QString title = QStringLiteral("\u0623\u063A\u0646\u064A\u0629 \u0637\u0648\u064A\u0644\u0629 \u062C\u062F\u0627 "
+                                         "\u0644\u0627 \u062A\u062A\u0633\u0639 \u0641\u064A \u0633\u0637\u0631 \u0648\u0627\u062D\u062F "
+                                         "\u0645\u0646 \u0627\u0644\u0635\u0641\u062D\u0629");
+    ASSERT_TRUE(title.isRightToLeft());
+    const Font font = Font::system(13, Weight::semibold);
+    const double tw = std::ceil(font.advance(title));
+    ASSERT_GT(tw, 140);
+    auto texts = [&] {
+        std::vector<DrawnItem> out;
+        for (const DrawnItem &i : drawnItems(*tree))
+            if (i.kind == DrawnItem::Kind::text && i.isVisible())
+                out.push_back(i);
+        return out;
+    };
+    auto offset = [&]() {
+        for (const Node *n : loopingNodes())
+            if (n->value(Prop::offsetX, 1) != 1)
+                return n->value(Prop::offsetX, 0);
+        return 1.0;
+    };
+
+    // Scrolling: at rest the title's right end stands at the slot's right edge (40 + 120).
+    show(view(MarqueeText{title, 13, Weight::semibold, Color::white(), true}).frame(120, std::nullopt).offset(40, 0)
+             .frame(200, 40, Alignment::leading()),
+         QSizeF(200, 40));
+    auto allTexts = [&] {
+        std::vector<DrawnItem> out;
+        for (const DrawnItem &i : drawnItems(*tree))
+            if (i.kind == DrawnItem::Kind::text)
+                out.push_back(i);
+        return out;
+    };
+    auto shown = texts();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.front().rect.right(), 160, 1e-6);
+    EXPECT_NEAR(shown.front().rect.width(), tw, 1e-6);
+    EXPECT_EQ(shown.front().text, title) << "scrolling, the line is whole";
+    time.advance(1.5);  // still pausing
+    EXPECT_NEAR(texts().front().rect.right(), 160, 1e-6);
+    time.advance(1.5);  // a second into the movement: 28 points to the right
+    EXPECT_NEAR(offset(), 28, 0.5);
+    const auto moving = allTexts();  // the copy behind it is still out of the slot
+    ASSERT_EQ(moving.size(), 2u);
+    EXPECT_NEAR(moving.front().rect.right(), 160 + 28, 0.5);
+    EXPECT_NEAR(moving.back().rect.right(), 160 + 28 - (tw + MarqueeText::gap), 0.5) << "the copy follows from the left";
+
+    // Not scrolling: cut to the slot, its beginning kept at the right edge, the ellipsis at its left.
+    show(view(MarqueeText{title, 13, Weight::semibold, Color::white(), false}).frame(120, std::nullopt), QSizeF(120, 40));
+    EXPECT_TRUE(loopingNodes().empty());
+    shown = texts();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown.front().text.endsWith(QChar(0x2026)));
+    EXPECT_TRUE(title.startsWith(shown.front().text.chopped(1)));
+    EXPECT_NEAR(shown.front().rect.right(), 120, 1e-6);
+    // The edge fade sits on the left, where the cut line ends: the mask's gradient runs leftwards.
+    const auto masks = test::allOfKind(tree->root(), "Mask");
+    ASSERT_EQ(masks.size(), 1u);
+    const QImage image = tree->render(1);
+    auto alphaAt = [&](int x) {
+        int most = 0;
+        for (int y = 0; y < image.height(); ++y)
+            most = std::max(most, qAlpha(image.pixel(x, y)));
+        return most;
+    };
+    std::vector<int> inked;
+    for (int x = 0; x < image.width(); ++x)
+        if (alphaAt(x) > 0)
+            inked.push_back(alphaAt(x));
+    ASSERT_GT(inked.size(), 20u);
+    const int leftMost = *std::max_element(inked.begin(), inked.begin() + 3);
+    const int rightMost = *std::max_element(inked.end() - 3, inked.end());
+    EXPECT_GT(rightMost, 128) << "the beginning is drawn in full";
+    EXPECT_LT(leftMost, rightMost) << "the ellipsis fades towards the left edge";
+    // A left-to-right title keeps resting at the left edge.
+    show(view(MarqueeText{QStringLiteral("A title that is much wider than the slot it is given"), 13, Weight::semibold, Color::white(), true})
+             .frame(120, std::nullopt),
+         QSizeF(120, 40));
+    EXPECT_NEAR(texts().front().rect.left(), 0, 1e-6);
 }
 
 // ---- Extra button --------------------------------------------------------------------------------

@@ -118,7 +118,9 @@ TEST_F(CardPreview, DisplayStyles)
     EXPECT_EQ(drawnLayers(), 3u);
 
     show(ExternalDisplayPreview{"pill"});
-    EXPECT_EQ(frame("pill").size(), QSizeF(74, 14));
+    // The real capsule's proportions (124 x 30).
+    EXPECT_EQ(frame("pill").size(), QSizeF(74, 18));
+    EXPECT_DOUBLE_EQ(frame("bubble").height(), 18);
     EXPECT_DOUBLE_EQ(frame("pill").top(), 2.5);
     EXPECT_DOUBLE_EQ(frame("bubble").left(), frame("pill").right() + 4);
     EXPECT_NE(inside(part("bubble"), "Text"), nullptr);

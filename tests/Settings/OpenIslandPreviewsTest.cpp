@@ -5,6 +5,12 @@
 #include "Settings/Previews/CalendarPagePreview.h"
 #include "Settings/Previews/ExpandedNotchPreview.h"
 #include "Settings/Previews/Miniatures.h"
+#include "Settings/Panes/NotchPane.h"
+#include "Model/Defaults.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/sim/SimMaterials.h"
+
+#include <QProcessEnvironment>
 
 using namespace vesk;
 
@@ -52,6 +58,35 @@ TEST_F(OpenPreview, ShadowOnlyWithoutGlassAndHighlightOnlyWithIt)
         EXPECT_NEAR(fill("highlight").a, c.highlightAlpha, 1e-9) << c.glass << c.shadow;
         EXPECT_DOUBLE_EQ(opacity("black"), c.blackOpacity) << c.glass << c.shadow;
     }
+}
+
+// The Notch pane's preview shows what the island will do: without a glass material (Linux) it
+// stays black, with its shadow, whatever the background setting says; with one it fades.
+TEST_F(OpenPreview, TheNotchPanesPreviewFadesOnlyWhereTheIslandCan)
+{
+    UserDefaults::setStandard(std::make_unique<UserDefaults>());
+    Defaults::registerTable(UserDefaults::standard(), QProcessEnvironment());
+    UserDefaults::standard().set(settings::fadeToGlass, true);
+    UserDefaults::standard().set(settings::showShadow, true);
+    auto showPane = [&] {
+        tree.setRoot(NotchPane::preview());
+        time.advance(5);
+        tree.update();
+    };
+    {
+        SimMaterials none(false);
+        showPane();
+        EXPECT_DOUBLE_EQ(opacity("black"), 1);
+        EXPECT_GT(shadowOpacity(), 0);
+        EXPECT_NEAR(fill("highlight").a, 0, 1e-9);
+    }
+    {
+        SimMaterials glass(true);
+        showPane();
+        EXPECT_DOUBLE_EQ(opacity("black"), 0);
+        EXPECT_NEAR(shadowOpacity(), 0, 1e-9);
+    }
+    UserDefaults::setStandard(std::make_unique<UserDefaults>());
 }
 
 TEST_F(OpenPreview, ThreePlateStyles)

@@ -140,7 +140,18 @@ TEST_F(SettingsRender, PaneDrawsTheWholeWindowWithTheSettingsGiven)
     EXPECT_EQ(QImage(file("notch.png")).size(), QSize(760, 640));
     r = run({"Now Playing", "--out", file("two.png")}, pane);
     ASSERT_EQ(r.status, 0) << r.err.toStdString();
-    EXPECT_EQ(QImage(file("two.png")).size(), QSize(1520, 1280));
+    const QImage two(file("two.png"));
+    EXPECT_EQ(two.size(), QSize(1520, 1280));
+    // The selected row's icon keeps its tile's own pink (#FF375F), not a tint of the highlight:
+    // the tile, 20 points square less its glyph and corners, in the sidebar's list (below the
+    // toolbar, which shows the pane's icon too).
+    int pink = 0;
+    for (int y = 2 * 70; y < two.height(); ++y)
+        for (int x = 0; x < 2 * 215; ++x) {
+            const QColor c = two.pixelColor(x, y);
+            pink += std::abs(c.red() - 0xFF) <= 4 && std::abs(c.green() - 0x37) <= 4 && std::abs(c.blue() - 0x5F) <= 4;
+        }
+    EXPECT_GT(pink, 600) << "the selected row's icon in its own colours";
     // An unknown pane, a malformed setting and a missing output are bad input.
     EXPECT_EQ(run({"nowhere", "--out", file("x.png")}, pane).status, 2);
     EXPECT_EQ(run({"about", "--set", "showShadow=[", "--out", file("x.png")}, pane).status, 2);

@@ -33,6 +33,20 @@ void paintCapacityRing(QPainter &painter, const QRectF &rect, double value, cons
     painter.drawArc(circle, 90 * 16, -int(std::lround(fraction * 360 * 16)));
 }
 
+double StatGauge::labelScale(const QString &center)
+{
+    // A reading of two digits leaves the room to the ring the design has; a wider one (100) is
+    // drawn smaller, by the ratio of the widths, to keep that room. Sizes count in 1/64 point.
+    const Font number = Font::system(15, Weight::semibold).monospacedDigits();
+    const Font percent = Font::system(10, Weight::semibold);
+    const double sign = percent.advance(u"%");
+    const double room = number.advance(u"00") + sign;
+    const double natural = number.advance(center) + sign;
+    if (natural <= room)
+        return 1;
+    return std::floor(15 * room / natural * 64) / 64 / 15;
+}
+
 Element StatGauge::body(const Env &) const
 {
     const Color ringTint = tint;
@@ -43,8 +57,9 @@ Element StatGauge::body(const Env &) const
                            });
     // The percent sign sits on the number's baseline: bottoms aligned, lifted by the difference
     // of the two descents.
-    const Font number = Font::system(15, Weight::semibold).monospacedDigits();
-    const Font percent = Font::system(10, Weight::semibold);
+    const double size = labelScale(center);
+    const Font number = Font::system(15 * size, Weight::semibold).monospacedDigits();
+    const Font percent = Font::system(10 * size, Weight::semibold);
     Element label = HStack(StackOptions{Alignment::bottom(), 0}, Text(center, number, Color::white()),
                            Text(QStringLiteral("%"), percent, Color::white()).offset(0, percent.descent() - number.descent()))
                         .contentTransition(ContentTransition::numericText);

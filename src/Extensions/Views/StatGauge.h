@@ -14,6 +14,10 @@ struct StatGauge {
     QString detail;
     kit::Color tint;
 
+    // The factor the centre text's fonts are drawn at: 1 for a reading of up to two digits,
+    // less for a wider one, so it keeps the same room to the ring.
+    static double labelScale(const QString &center);
+
     kit::Element body(const kit::Env &) const;
     bool operator==(const StatGauge &) const = default;
 };

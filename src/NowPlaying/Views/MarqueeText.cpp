@@ -33,13 +33,14 @@ struct MarqueeState {
     double phase = 0;  // clock time of the last new layout: where the loop starts
 };
 
-// Mask colours along the line: the right edge always fades over its last 10 %; the left edge's
-// first stop goes from opaque (resting) to clear (scrolling).
-LinearGradient edgeMask()
+// Mask colours along the line from where it begins: the far edge always fades over its last
+// 10 %; the stop at the starting edge (index 0) goes from opaque (resting) to clear (scrolling).
+// A right-to-left line begins at the right.
+LinearGradient edgeMask(bool rightToLeft)
 {
     return {{{Color::black(), 0}, {Color::black(), 0.06}, {Color::black(), 0.9}, {Color::clear(), 1}},
-            UnitPoint{0, 0.5},
-            UnitPoint{1, 0.5}};
+            UnitPoint{rightToLeft ? 1.0 : 0.0, 0.5},
+            UnitPoint{rightToLeft ? 0.0 : 1.0, 0.5}};
 }
 
 }  // namespace
@@ -63,11 +64,12 @@ MarqueeText::Timing MarqueeText::timing(double period)
     return {total, pause / total};
 }
 
-Loop MarqueeText::offsetLoop(double period, double phase)
+Loop MarqueeText::offsetLoop(double period, double phase, bool rightToLeft)
 {
     const Timing t = timing(period);
+    const double end = rightToLeft ? period : -period;
     return Loop::keyframes(KeyframeTrack(0, {{0, pause, Animation::linear(pause)},
-                                             {-period, t.total - pause, Animation::linear(t.total - pause)}}),
+                                             {end, t.total - pause, Animation::linear(t.total - pause)}}),
                            phase);
 }
 
@@ -93,6 +95,7 @@ Element MarqueeText::body(const Env &env) const
     const double height = lineHeight(font);
     const QString line = oneLine(text);
     const double measured = font.advance(line);
+    const bool rightToLeft = line.isRightToLeft();
     const Color tint = color;
     const double size = fontSize;
     const Weight w = weight;
@@ -107,15 +110,19 @@ Element MarqueeText::body(const Env &env) const
                 state->phase = vesk::appClock().now();
             }
             const bool moves = l.scrolls && shown && bw > 0;
-            auto copy = [&] { return Text(line, font, tint).frame(l.copyWidth, height, Alignment::leading()); };
+            // A line that overflows is anchored where it begins: its right end for a
+            // right-to-left line, whose copy then follows it round from the left.
+            const bool fromRight = rightToLeft && l.masked;
+            const Alignment anchor = fromRight ? Alignment::trailing() : Alignment::leading();
+            auto copy = [&] { return Text(line, font, tint).frame(l.copyWidth, height, anchor); };
             // The copy that follows the text round exists only while it scrolls: a line cut to its
             // slot would otherwise be measured, and cut, twice on every layout.
-            Element content = ZStack({.alignment = Alignment::leading()}, copy(), l.scrolls ? copy().offset(l.period, 0) : Element())
-                                  .loop(LoopTarget::offsetX(), moves ? std::optional(offsetLoop(l.period, state->phase)) : std::nullopt)
-                                  .frame(bw, height, Alignment::leading())
+            Element content = ZStack({.alignment = anchor}, copy(), l.scrolls ? copy().offset(fromRight ? -l.period : l.period, 0) : Element())
+                                  .loop(LoopTarget::offsetX(), moves ? std::optional(offsetLoop(l.period, state->phase, fromRight)) : std::nullopt)
+                                  .frame(bw, height, anchor)
                                   .clipped();
             if (l.masked)
-                content = content.mask(Fill(Rectangle(), edgeMask())
+                content = content.mask(Fill(Rectangle(), edgeMask(fromRight))
                                            .loop(LoopTarget::stopColor(0, Color::black(), Color::clear()),
                                                  moves ? std::optional(fadeLoop(l.period, state->phase)) : std::nullopt));
             return content;

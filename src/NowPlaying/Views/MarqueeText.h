@@ -9,9 +9,11 @@
 namespace vesk {
 
 // A title or artist line that scrolls sideways in a seamless loop when it is wider than its slot
-// and scrolling is wanted; otherwise it ends in an ellipsis (and fades at the right edge when it
-// overflows). The movement and the edge fade are loops of the toolkit, so a scrolling title
-// describes no view on its frames.
+// and scrolling is wanted; otherwise it ends in an ellipsis (and fades at the edge where it ends
+// when it overflows). The movement and the edge fade are loops of the toolkit, so a scrolling
+// title describes no view on its frames. A line that overflows goes by its direction: a
+// right-to-left one rests with its start at the slot's right edge, scrolls rightwards towards its
+// end, fades on the left and is cut there.
 struct MarqueeText {
     QString text;
     double fontSize = 13;
@@ -22,7 +24,7 @@ struct MarqueeText {
     static constexpr double gap = 36;          // between the end of the text and its copy
     static constexpr double speed = 28;        // points per second
     static constexpr double pause = 2.0;       // at the start of each loop
-    static constexpr double edgeFade = 0.25;   // the left edge's fade coming and going
+    static constexpr double edgeFade = 0.25;   // the starting edge's fade coming and going
     static constexpr double extraWidth = 2;    // of an untruncated copy
 
     // How a line of width `textWidth` (measured, unrounded) sits in a slot `slotWidth` wide.
@@ -43,9 +45,9 @@ struct MarqueeText {
         double p = 0;
     };
     static Timing timing(double period);
-    // The offset (0, 0, -period at 0, p, 1 of the loop) and the left edge's fade (0 resting, 1
-    // scrolling) as loops counted from `phase`.
-    static kit::Loop offsetLoop(double period, double phase);
+    // The offset (0, 0, -period at 0, p, 1 of the loop; +period for a right-to-left line) and the
+    // fade of the edge where the line begins (0 resting, 1 scrolling) as loops counted from `phase`.
+    static kit::Loop offsetLoop(double period, double phase, bool rightToLeft = false);
     static kit::Loop fadeLoop(double period, double phase);
 
     kit::Element body(const kit::Env &env) const;

@@ -2,6 +2,7 @@
 
 #include "Model/Defaults.h"
 #include "Model/NotchViewModel.h"
+#include "Platform/Materials.h"
 #include "Settings/PaneKit/OptionCards.h"
 #include "Settings/PaneKit/PaneForm.h"
 #include "Settings/PaneKit/SliderRow.h"
@@ -22,7 +23,8 @@ QString points(double value) { return QString::asprintf("%+.0f pt", value); }
 kit::Element NotchPane::preview()
 {
     ExpandedNotchPreview p;
-    p.fadesToGlass = UserDefaults::standard().value(settings::fadeToGlass);
+    // What the island will do: without a glass material it stays black, whatever the setting.
+    p.fadesToGlass = UserDefaults::standard().value(settings::fadeToGlass) && Materials::shared().hasGlass();
     p.hoverStyle = Binding<QString>(settings::buttonHoverStyle).get();
     p.showsOutputButton = UserDefaults::standard().value(settings::showOutputButton);
     p.showsVisualizer = UserDefaults::standard().value(settings::showVisualizer);

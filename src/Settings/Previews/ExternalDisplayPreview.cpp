@@ -2,6 +2,7 @@
 
 #include "Island/NotchShape.h"
 #include "Kit/Palette.h"
+#include "Model/IslandMetrics.h"
 #include "Settings/Previews/ExpandedNotchPreview.h"
 #include "Settings/Previews/Miniatures.h"
 
@@ -38,14 +39,19 @@ Element notchForm(double width)
         .clipShape(NotchShape{4, 7});
 }
 
+// The capsule in the proportions of the real one (74 x 30 / 124 is 17.9).
+constexpr double pillWidth = 74;
+constexpr double pillHeight = 18;
+static_assert(pillHeight - pillWidth * IslandMetrics::capsuleHeight / IslandMetrics::capsuleWidth < 0.5);
+
 Element pill()
 {
-    Element capsule = activity(9, 8).padding(Edges::horizontal(4)).frame(74, 14).background(Fill(Capsule(), Color::black())).id(QStringLiteral("pill"));
+    Element capsule = activity(9, 8).padding(Edges::horizontal(4)).frame(pillWidth, pillHeight).background(Fill(Capsule(), Color::black())).id(QStringLiteral("pill"));
     Element bubble = HStack({.alignment = Alignment::center(), .spacing = 2},
                             Symbol(SymbolName("timer"), 6, Weight::bold, palette::orange),
                             Text(QStringLiteral("1m"), Font::system(6, Weight::bold), palette::orange))
                          .padding(Edges::horizontal(4))
-                         .frame(std::nullopt, 14)
+                         .frame(std::nullopt, pillHeight)
                          .background(Fill(Capsule(), Color::black()))
                          .id(QStringLiteral("bubble"));
     return HStack({.alignment = Alignment::center(), .spacing = 4}, capsule, bubble).padding(Edges::topOnly(2.5));
