@@ -20,7 +20,7 @@ std::vector<FolderEvent> parseInotifyBuffer(const char *data, size_t size)
         const size_t length = strnlen(name, record.len);
         if (record.len > 0 && length == record.len)
             break;  // not terminated inside its record
-        events.push_back({record.mask, record.cookie, std::string(name, length)});
+        events.push_back({record.mask, record.cookie, std::string(name, length), record.wd});
         at += header + record.len;
     }
     return events;

@@ -16,6 +16,7 @@ struct FolderEvent {
     uint32_t mask = 0;
     uint32_t cookie = 0;
     std::string name;
+    int watch = -1;  // the watch it came from
 };
 
 // Splits what a read of an inotify descriptor returned into its events. A record that runs past
