@@ -406,3 +406,22 @@ TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshA
                                     [](const std::string &line) { return line.find("inotify") != std::string::npos; });
     EXPECT_EQ(said, 1);
 }
+
+TEST_F(IcsCalendarStoreWatchTest, ASingleFileCalendarSavedByARenameAndAMailClientsCalendarMadeLaterAreRead)
+{
+    const QString single = dir.path() + "/vesk/calendars/home.ics";
+    write(single, eventFile("v1", 0));
+    QDir().mkpath(dir.path() + "/evolution/calendar/system");
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    ASSERT_TRUE(has(store, "v1"));
+    // Saved as editors save: a new file renamed over the old one.
+    write(single + ".new", eventFile("v2", 0));
+    ASSERT_EQ(::rename(QFile::encodeName(single + ".new").constData(), QFile::encodeName(single).constData()), 0);
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "v2") && !has(store, "v1"); }));
+    // A mail client makes its calendar's folder first and its calendar.ics later.
+    write(dir.path() + "/evolution/calendar/system/calendar.ics", eventFile("mail", 0));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "mail"); }));
+    EXPECT_EQ(ids(store), (std::vector<QString>{"v2", "mail"}));
+    EXPECT_EQ(store.parseCount(), 3);
+}

@@ -204,6 +204,7 @@ struct IcsCalendarStore::Loader {
     double passStart = 0;
     double lastPart = 0;
     std::string lastReport;
+    bool reportDue = false;  // files were read or forgotten since the last report
     bool toldNoWatches = false;
 
     std::thread thread;
@@ -259,7 +260,7 @@ struct IcsCalendarStore::Loader {
                     }
                     continue;
                 }
-                if (event.mask & entriesChanged && (rootFolders.contains(folder) || extraFolders.contains(folder))) {
+                if (event.mask & entriesChanged && listsCalendars(folder, event)) {
                     rediscover = true;
                     continue;
                 }
@@ -280,7 +281,8 @@ struct IcsCalendarStore::Loader {
             if (events.empty())
                 break;
         }
-        report();
+        if (std::exchange(reportDue, false))
+            report();
         Result result = assemble();
         result.generation = generation;
         result.final = true;
@@ -292,16 +294,23 @@ struct IcsCalendarStore::Loader {
     {
         if (fd < 0)
             return;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            for (auto &event : parseInotifyBuffer(buffer, size_t(got)))
-                events.push_back(std::move(event));
-        }
+        for (auto &event : readInotify(fd))
+            events.push_back(std::move(event));
+    }
+
+    // Whether an entry made, removed or renamed in `folder` adds or takes a calendar: one in a root
+    // other than a single-file calendar saved again, or a mail client's calendar.ics made.
+    bool listsCalendars(const QString &folder, const FolderEvent &event) const
+    {
+        const QString name = QFile::decodeName(event.name.c_str());
+        const auto it = byFolder.constFind(folder);
+        const bool saved = it != byFolder.constEnd() && !(event.mask & (IN_DELETE | IN_MOVED_FROM | IN_ISDIR))
+                           && std::any_of(it->begin(), it->end(), [&](size_t i) {
+                                  return !calendars[i].isFolder && calendars[i].name == name;
+                              });
+        if (rootFolders.contains(folder))
+            return !saved;
+        return extraFolders.contains(folder) && !saved && name == QStringLiteral("calendar.ics");
     }
 
     // A report in a watched folder: the file it names is read again, a calendar's colour too.
@@ -441,6 +450,7 @@ struct IcsCalendarStore::Loader {
         }
         calendars = std::move(listed);
         verify = false;
+        reportDue = true;
         byFolder.clear();
         for (size_t i = 0; i < calendars.size(); ++i) {
             byFolder[calendars[i].folder].push_back(i);
@@ -477,7 +487,7 @@ struct IcsCalendarStore::Loader {
             }
             costHeld -= it->second.cost;
             it = calendar.files.erase(it);
-            calendar.changed = true;
+            calendar.changed = reportDue = true;
         }
     }
 
@@ -586,7 +596,7 @@ struct IcsCalendarStore::Loader {
             if (it != calendar.files.end()) {
                 costHeld -= it->second.cost;
                 calendar.files.erase(it);
-                calendar.changed = true;
+                calendar.changed = reportDue = true;
             }
             return;
         }
@@ -634,7 +644,7 @@ struct IcsCalendarStore::Loader {
         }
         costHeld += fresh.cost;
         file = std::move(fresh);
-        calendar.changed = true;
+        calendar.changed = reportDue = true;
         std::lock_guard lock(mutex);
         ++parses;
     }
@@ -886,17 +896,7 @@ bool IcsCalendarStore::readWatch()
 {
     if (loader_->fd < 0)
         return false;
-    std::vector<FolderEvent> events;
-    alignas(inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(loader_->fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (auto &event : parseInotifyBuffer(buffer, size_t(got)))
-            events.push_back(std::move(event));
-    }
+    std::vector<FolderEvent> events = readInotify(loader_->fd);
     if (events.empty())
         return false;
     std::lock_guard lock(loader_->mutex);
@@ -929,29 +929,16 @@ void IcsCalendarStore::waitUntilLoaded()
     }
 }
 
-int IcsCalendarStore::parseCount() const
+int IcsCalendarStore::count(int Loader::*field) const
 {
     std::lock_guard lock(loader_->mutex);
-    return loader_->parses;
+    return (*loader_).*field;
 }
 
-int IcsCalendarStore::loadCount() const
-{
-    std::lock_guard lock(loader_->mutex);
-    return loader_->loads;
-}
-
-int IcsCalendarStore::watchCount() const
-{
-    std::lock_guard lock(loader_->mutex);
-    return loader_->watchCount;
-}
-
-int IcsCalendarStore::polledCount() const
-{
-    std::lock_guard lock(loader_->mutex);
-    return loader_->polledCount;
-}
+int IcsCalendarStore::parseCount() const { return count(&Loader::parses); }
+int IcsCalendarStore::loadCount() const { return count(&Loader::loads); }
+int IcsCalendarStore::watchCount() const { return count(&Loader::watchCount); }
+int IcsCalendarStore::polledCount() const { return count(&Loader::polledCount); }
 
 void IcsCalendarStore::setBeforeRead(std::function<void(const QString &)> hook)
 {

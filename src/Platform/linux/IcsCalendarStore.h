@@ -71,6 +71,7 @@ private:
     void take();
     void request(bool lookAgain) const;
     bool readWatch();
+    int count(int Loader::*field) const;
     void watchReported();
 
     std::shared_ptr<Loader> loader_;

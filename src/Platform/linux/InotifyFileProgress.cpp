@@ -97,30 +97,22 @@ private:
 
     void readEvents()
     {
-        alignas(inotify_event) char buffer[16 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            std::vector<FolderEvent> folderEvents;
-            bool back = false;
-            for (auto &event : parseInotifyBuffer(buffer, size_t(got))) {
-                if (event.watch == folderWatch_ || (event.mask & IN_Q_OVERFLOW))
-                    folderEvents.push_back(std::move(event));
-                else if (event.watch == parentWatch_ && parentWatch_ >= 0 && (event.mask & IN_ISDIR) && folder_.size() > event.name.size()
-                         && folder_.compare(folder_.size() - event.name.size() - 1, std::string::npos, "/" + event.name) == 0)
-                    back = true;
-            }
-            if (folderWatch_ >= 0) {
-                for (const auto &change : state_.apply(folderEvents, lookup(), listing()))
-                    publish(change);
-                if (state_.isGone())
-                    awaitReturn();
-            } else if (back) {
-                returned();
-            }
+        std::vector<FolderEvent> folderEvents;
+        bool back = false;
+        for (auto &event : readInotify(fd_)) {
+            if (event.watch == folderWatch_ || (event.mask & IN_Q_OVERFLOW))
+                folderEvents.push_back(std::move(event));
+            else if (event.watch == parentWatch_ && parentWatch_ >= 0 && (event.mask & IN_ISDIR) && folder_.size() > event.name.size()
+                     && folder_.compare(folder_.size() - event.name.size() - 1, std::string::npos, "/" + event.name) == 0)
+                back = true;
+        }
+        if (folderWatch_ >= 0) {
+            for (const auto &change : state_.apply(folderEvents, lookup(), listing()))
+                publish(change);
+            if (state_.isGone())
+                awaitReturn();
+        } else if (back) {
+            returned();
         }
     }
 
