@@ -425,3 +425,30 @@ TEST_F(IcsCalendarStoreWatchTest, ASingleFileCalendarSavedByARenameAndAMailClien
     EXPECT_EQ(ids(store), (std::vector<QString>{"v2", "mail"}));
     EXPECT_EQ(store.parseCount(), 3);
 }
+
+TEST_F(IcsCalendarStoreWatchTest, ANewDayReadsEveryFileAgainForTheWindowAroundIt)
+{
+    // Two events at 10:00 and 11:00 two days on: that day keeps only the earlier as its mark, until
+    // it is today and both are on its agenda.
+    const double now = time.wallNow();
+    const double dayAfterNext = double(QDateTime::fromSecsSinceEpoch(qint64(now)).date().addDays(2).startOfDay().toSecsSinceEpoch());
+    const double hoursThere = (dayAfterNext - now) / 3600.0;
+    write(dir.path() + "/calendars/c/now.ics", eventFile("now", 0));
+    write(dir.path() + "/calendars/c/first.ics", eventFile("first", hoursThere + 10));
+    write(dir.path() + "/calendars/c/second.ics", eventFile("second", hoursThere + 11));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    ASSERT_EQ(store.parseCount(), 3);
+    auto around = [&](double t) {
+        std::vector<QString> list;
+        for (const auto &event : store.events(t - 86400, t + 3 * 86400))
+            list.push_back(event.identifier.value_or(QStringLiteral("?")));
+        return list;
+    };
+    EXPECT_EQ(around(now), (std::vector<QString>{"first", "now"}));  // in file order
+    time.jumpWall(dayAfterNext + 9 * 3600 - now);
+    store.events(0, 0);  // the store sees the new day
+    store.waitUntilLoaded();
+    EXPECT_EQ(store.parseCount(), 6);
+    EXPECT_EQ(around(time.wallNow()), (std::vector<QString>{"first", "second"}));
+}
