@@ -491,7 +491,7 @@ struct IcsCalendarStore::Loader {
         }
     }
 
-    // Watches exactly `folders` (and those already watched when `adding`), returning the folders
+    // Watches `folders` (with `all`, those alone: the other watches go), returning the folders
     // watched or polled only now.
     QStringList watchOnly(const QStringList &folders, bool all)
     {
