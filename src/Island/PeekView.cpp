@@ -114,6 +114,14 @@ bool isSpinner(const Peek &peek)
     return d && !d->fraction;
 }
 
+// A download that ends without a readout of its own (a cancelled one) stays the last readout drawn,
+// faded out, until another replaces it: its spinner turns only while the download is still shown,
+// or it would wake the island every frame for as long as that lasts.
+bool isShown(const Peek &peek, const NotchViewModel &model)
+{
+    return model.peek.get() == peek || model.ongoing.get() == peek;
+}
+
 Element trailingOf(const Peek &peek, const NotchViewModel &model, const Color &textTint)
 {
     switch (peek.kind()) {
@@ -127,7 +135,7 @@ Element trailingOf(const Peek &peek, const NotchViewModel &model, const Color &t
     default: break;
     }
     if (isSpinner(peek))
-        return Spinner(14 * 0.75).frame(14, 14);
+        return isShown(peek, model) ? Spinner(14 * 0.75).frame(14, 14) : Fill(Color::clear()).frame(14, 14);
     return Text(oneLine(peek.text().value_or(QString()))).foreground(textTint);
 }
 

@@ -432,6 +432,24 @@ TEST(PeekViewMetrics, SlotAndInsetFromTheIslandHeight)
     EXPECT_EQ(PeekView::metrics(8, false, false).symbolSize, 0);
 }
 
+TEST_F(IslandViews, ACancelledDownloadLeavesNothingTurning)
+{
+    show();
+    for (const bool pill : {false, true}) {
+        model->updateNotch(plug(laptop()), pill ? IslandStyle::pill : IslandStyle::notch, false);
+        // A download of unknown size: its spinner turns.
+        model->setDownloadFraction(std::optional<std::optional<double>>(std::optional<double>()));
+        model->refreshOngoing();
+        settle();
+        ASSERT_TRUE(tree.isAnimating()) << "pill " << pill;
+        // Cancelled: the activity ends with no readout after it; the last one drawn stays still.
+        model->setDownloadFraction(std::nullopt);
+        model->refreshOngoing();
+        settle(5);
+        EXPECT_FALSE(tree.isAnimating()) << "pill " << pill;
+    }
+}
+
 TEST_F(IslandViews, TheProbeReportsTheTrailingWidthAndTheSpinnerStandsAt14)
 {
     show();

@@ -319,3 +319,136 @@ TEST_F(IcsCalendarStoreWatchTest, ChangesThatKeepComingStillReloadWithinTwoSecon
     }
     EXPECT_FALSE(has(store, "v0"));
 }
+
+namespace {
+
+// The inotify watches this process holds, as the kernel lists them.
+int inotifyWatches()
+{
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fdinfo"));
+    for (const QString &fd : fds.entryList(QDir::Files)) {
+        QFile info(fds.filePath(fd));
+        if (!info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : info.readAll().split('\n'))
+            count += line.startsWith("inotify wd:") ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
+TEST_F(IcsCalendarStoreWatchTest, AFolderOfManyFilesCostsOneWatchAndARefreshWithNothingReportedReadsNothing)
+{
+    // Every root there, so that nothing needs looking at without a watch.
+    for (const QString &root : roots().all())
+        QDir().mkpath(root);
+    for (int i = 0; i < 300; ++i)
+        write(dir.path() + QStringLiteral("/calendars/many/%1.ics").arg(i), eventFile("m" + QByteArray::number(i), 0));
+    write(dir.path() + "/calendars/one/x.ics", eventFile("x", 0));
+    const int before = inotifyWatches();
+    IcsCalendarStore store(roots(), palette);
+    CalendarService service(store);
+    store.waitUntilLoaded();
+    ASSERT_TRUE(has(store, "x"));
+    ASSERT_TRUE(has(store, "m299"));
+    // The four roots and the two calendar folders; not a watch a file.
+    EXPECT_EQ(inotifyWatches() - before, 6);
+    EXPECT_EQ(store.watchCount(), 6);
+    EXPECT_EQ(store.polledCount(), 0);
+    EXPECT_EQ(store.parseCount(), 301);
+    // The refreshes of a quiet minute ask the loader nothing.
+    const int loads = store.loadCount();
+    for (int i = 0; i < 20; ++i) {
+        service.refresh();
+        store.waitUntilLoaded();
+    }
+    EXPECT_EQ(store.loadCount(), loads);
+    EXPECT_EQ(store.parseCount(), 301);
+    // A change in the big folder reads that file alone, at the next refresh.
+    write(dir.path() + "/calendars/many/7.ics", eventFile("edited", 0));
+    service.refresh();
+    store.waitUntilLoaded();
+    EXPECT_TRUE(has(store, "edited"));
+    EXPECT_FALSE(has(store, "m7"));
+    EXPECT_EQ(store.parseCount(), 302);
+    // A calendar folder made later is watched from its root's report.
+    write(dir.path() + "/calendars/later/y.ics", eventFile("y", 0));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "y"); }));
+    EXPECT_EQ(store.watchCount(), 7);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshAndThatIsSaidOnce)
+{
+    for (const QString &root : roots().all())
+        QDir().mkpath(root);
+    for (const char *name : {"a", "b", "c"})
+        write(dir.path() + "/calendars/" + name + "/first.ics", eventFile(QByteArray(name) + "1", 0));
+    test::CapturedLog log;
+    // Two watches: two of the roots; the other roots and the calendars go without.
+    IcsCalendarStore store(roots(), palette, QTimeZone::systemTimeZone(), {.watches = 2});
+    CalendarService service(store);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store), (std::vector<QString>{"a1", "b1", "c1"}));
+    EXPECT_EQ(store.watchCount(), 2);
+    EXPECT_EQ(store.polledCount(), 5);
+    waitFor([] { return false; }, 20);  // the folders' change times move on
+    for (const char *name : {"a", "b", "c"})
+        write(dir.path() + "/calendars/" + name + "/second.ics", eventFile(QByteArray(name) + "2", 0));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/calendars/b/first.ics"));
+    for (int i = 0; i < 10; ++i) {
+        service.refresh();
+        store.waitUntilLoaded();
+    }
+    EXPECT_EQ(ids(store), (std::vector<QString>{"a1", "a2", "b2", "c1", "c2"}));
+    const auto said = std::count_if(log.lines.begin(), log.lines.end(),
+                                    [](const std::string &line) { return line.find("inotify") != std::string::npos; });
+    EXPECT_EQ(said, 1);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, ASingleFileCalendarSavedByARenameAndAMailClientsCalendarMadeLaterAreRead)
+{
+    const QString single = dir.path() + "/vesk/calendars/home.ics";
+    write(single, eventFile("v1", 0));
+    QDir().mkpath(dir.path() + "/evolution/calendar/system");
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    ASSERT_TRUE(has(store, "v1"));
+    // Saved as editors save: a new file renamed over the old one.
+    write(single + ".new", eventFile("v2", 0));
+    ASSERT_EQ(::rename(QFile::encodeName(single + ".new").constData(), QFile::encodeName(single).constData()), 0);
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "v2") && !has(store, "v1"); }));
+    // A mail client makes its calendar's folder first and its calendar.ics later.
+    write(dir.path() + "/evolution/calendar/system/calendar.ics", eventFile("mail", 0));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "mail"); }));
+    EXPECT_EQ(ids(store), (std::vector<QString>{"v2", "mail"}));
+    EXPECT_EQ(store.parseCount(), 3);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, ANewDayReadsEveryFileAgainForTheWindowAroundIt)
+{
+    // Two events at 10:00 and 11:00 two days on: that day keeps only the earlier as its mark, until
+    // it is today and both are on its agenda.
+    const double now = time.wallNow();
+    const double dayAfterNext = double(QDateTime::fromSecsSinceEpoch(qint64(now)).date().addDays(2).startOfDay().toSecsSinceEpoch());
+    const double hoursThere = (dayAfterNext - now) / 3600.0;
+    write(dir.path() + "/calendars/c/now.ics", eventFile("now", 0));
+    write(dir.path() + "/calendars/c/first.ics", eventFile("first", hoursThere + 10));
+    write(dir.path() + "/calendars/c/second.ics", eventFile("second", hoursThere + 11));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    ASSERT_EQ(store.parseCount(), 3);
+    auto around = [&](double t) {
+        std::vector<QString> list;
+        for (const auto &event : store.events(t - 86400, t + 3 * 86400))
+            list.push_back(event.identifier.value_or(QStringLiteral("?")));
+        return list;
+    };
+    EXPECT_EQ(around(now), (std::vector<QString>{"first", "now"}));  // in file order
+    time.jumpWall(dayAfterNext + 9 * 3600 - now);
+    store.events(0, 0);  // the store sees the new day
+    store.waitUntilLoaded();
+    EXPECT_EQ(store.parseCount(), 6);
+    EXPECT_EQ(around(time.wallNow()), (std::vector<QString>{"first", "second"}));
+}

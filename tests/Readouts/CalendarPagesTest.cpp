@@ -95,6 +95,36 @@ TEST(CalendarPage, HeaderInsetPillColourAndTooltip)
     UserCalendar::setCurrent(std::nullopt);
 }
 
+TEST(CalendarPage, AHugeTitleIsOneShortLineInsideItsPill)
+{
+    QString title = QStringLiteral("Planning\nsecond line\u2028third ");
+    title += QString(1000000, u'x');
+    kit::Tree tree(QSizeF(160, 60));
+    tree.setRoot(kit::view(EventPill{{"a@1.0", title, 0, false, Qt::red}}));
+    tree.render(1);
+    int texts = 0;
+    for (const auto &item : kit::drawnItems(tree)) {
+        if (item.kind != kit::DrawnItem::Kind::text || !item.text.startsWith(QStringLiteral("Planning")))
+            continue;
+        ++texts;
+        // The line breaks are blanks, and the text ends in an ellipsis.
+        EXPECT_TRUE(item.text.startsWith(QStringLiteral("Planning second"))) << item.text.left(40).toStdString();
+        EXPECT_TRUE(item.text.endsWith(QChar(0x2026)));
+        EXPECT_LT(item.text.size(), 40);
+        EXPECT_GE(item.rect.left(), 0);
+        EXPECT_LE(item.rect.right(), 160);
+        EXPECT_LT(item.rect.height(), 20) << "one line";
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_LE(EventPill::tooltip({"a@1.0", title, 0, true, Qt::red}).size(), EventPill::maxShown);
+
+    // Cut at the limit, never inside a character.
+    EXPECT_EQ(EventPill::shownTitle(QString(300, u'y')).size(), EventPill::maxShown);
+    const QString face = QString(EventPill::maxShown - 1, u'a') + QString::fromUtf8("\xF0\x9F\x98\x80") + u'b';
+    EXPECT_EQ(EventPill::shownTitle(face), QString(EventPill::maxShown - 1, u'a'));
+    EXPECT_EQ(EventPill::shownTitle(QStringLiteral("Lunch")), QStringLiteral("Lunch"));
+}
+
 class TimerPageTest : public ::testing::Test {
 protected:
     VirtualTime time;

@@ -116,6 +116,33 @@ TEST_F(DownloadFolderIntegrationTest, TheFolderRemovedEndsEveryDownloadCancelled
     EXPECT_TRUE(ended[0]->cancelled);
 }
 
+TEST_F(DownloadFolderIntegrationTest, TheFolderMadeAgainIsWatchedAgainAndItsLeftoversAreNoDownloads)
+{
+    subscribe();
+    const QString path = dir.path();
+    for (int round = 0; round < 3; ++round) {
+        write("a.part");
+        ASSERT_TRUE(test::waitFor([&] { return started.size() == size_t(round + 1); })) << "round " << round;
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        ASSERT_TRUE(test::waitFor([&] { return ended.size() == size_t(round + 1); })) << "round " << round;
+        EXPECT_TRUE(ended.back()->cancelled);
+        ASSERT_TRUE(QDir().mkpath(path));
+        // What a restore puts back with the folder was there before the watch: not a download.
+        if (round == 1)
+            write("restored.part");
+        test::waitFor([] { return false; }, 50);
+    }
+    // A rename over the folder's name brings it back too.
+    QTemporaryDir other;
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    ASSERT_TRUE(std::rename(other.path().toLocal8Bit().constData(), path.toLocal8Bit().constData()) == 0);
+    test::waitFor([] { return false; }, 50);
+    write("b.part");
+    ASSERT_TRUE(test::waitFor([&] { return started.size() == 4; }));
+    test::waitFor([] { return false; }, 100);
+    EXPECT_EQ(started.size(), 4u) << "restored.part is no download";
+}
+
 TEST(DownloadFolderSourceTest, AMissingFolderHasNoUrlAndCannotBeWatched)
 {
     InotifyFileProgress source(std::string("/nonexistent/Downloads"));

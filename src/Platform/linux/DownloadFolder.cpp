@@ -1,8 +1,10 @@
 #include "Platform/linux/DownloadFolder.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include <sys/inotify.h>
+#include <unistd.h>
 
 namespace vesk {
 
@@ -20,8 +22,24 @@ std::vector<FolderEvent> parseInotifyBuffer(const char *data, size_t size)
         const size_t length = strnlen(name, record.len);
         if (record.len > 0 && length == record.len)
             break;  // not terminated inside its record
-        events.push_back({record.mask, record.cookie, std::string(name, length)});
+        events.push_back({record.mask, record.cookie, std::string(name, length), record.wd});
         at += header + record.len;
+    }
+    return events;
+}
+
+std::vector<FolderEvent> readInotify(int fd)
+{
+    std::vector<FolderEvent> events;
+    alignas(inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (auto &event : parseInotifyBuffer(buffer, size_t(got)))
+            events.push_back(std::move(event));
     }
     return events;
 }

@@ -16,11 +16,14 @@ struct FolderEvent {
     uint32_t mask = 0;
     uint32_t cookie = 0;
     std::string name;
+    int watch = -1;  // the watch it came from
 };
 
 // Splits what a read of an inotify descriptor returned into its events. A record that runs past
 // the end of the buffer, or whose name is not terminated inside its record, ends the parse.
 std::vector<FolderEvent> parseInotifyBuffer(const char *data, size_t size);
+// Every event an inotify descriptor opened non-blocking holds now.
+std::vector<FolderEvent> readInotify(int fd);
 
 // The downloads in one folder, known by inode so that a rename inside the folder is the same
 // download. A download is a regular partial file (`*.part`: Firefox, KDE; `*.crdownload`:

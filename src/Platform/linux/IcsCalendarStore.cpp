@@ -2,28 +2,56 @@
 
 #include "Base/Clock.h"
 #include "Base/Log.h"
+#include "Platform/linux/DownloadFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QSet>
+#include <QSocketNotifier>
 
+#include <dirent.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 
 namespace vesk {
 
 namespace {
-constexpr double settleDelay = 0.5;  // a sync writes many files: reload once they are quiet
+constexpr double settleDelay = 0.5;  // a sync writes many files: read them once they are quiet
 constexpr double settleAtMost = 2.0;  // but not later than this after the first of them
 constexpr double agendaSpacing = 60;  // the least time between two loads that move the agenda on
+// A long load hands over what it has read at most this often, and only once the main thread took
+// the previous part: a long read shows as it goes without the main thread merging on every file.
+constexpr double partSpacing = 0.1;
+// Everything that can change what a calendar folder holds; the folder itself going away too.
+constexpr uint32_t folderEvents = IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
+                                  | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+constexpr uint32_t entriesChanged = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
+constexpr uint32_t folderGone = IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED;
+
+// libical keeps state of its own beyond a parse (the zones it expanded, its error number): the
+// stores of one process parse one at a time.
+std::mutex &libicalTurn()
+{
+    static std::mutex turn;
+    return turn;
+}
 
 // Where a path leads: a linked folder or file is watched where its link points.
 QString resolved(const QString &path)
@@ -31,59 +59,153 @@ QString resolved(const QString &path)
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
 }
+
+bool isIcs(const QString &name) { return name.endsWith(QStringLiteral(".ics"), Qt::CaseInsensitive); }
+
+double seconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool operator==(const timespec &a, const timespec &b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// What says a file (or folder) changed: where it is, its size and its times.
+struct Stamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+    bool regular = false;
+    bool operator==(const Stamp &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size && mtime == o.mtime && ctime == o.ctime;
+    }
+    static std::optional<Stamp> of(const QString &path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return std::nullopt;
+        return Stamp{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim, S_ISREG(st.st_mode)};
+    }
+};
+
+// The regular .ics files in a folder (links followed), by name: what `ics::discover` lists of a
+// calendar folder, read with the entry types the folder gives so that only links cost a look.
+QStringList icsNames(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    const int dirFd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QString name = QFile::decodeName(entry->d_name);
+        if (!isIcs(name))
+            continue;
+        bool regular = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            struct stat st {};
+            regular = ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+        }
+        if (regular)
+            names << name;
+    }
+    ::closedir(dir);
+    return names;
+}
+
 }  // namespace
 
-// A load's answer: one calendar that was read (`final` false), or the end of the load.
+// A load's answer: what it has read so far (`final` false), or all of it.
 struct IcsCalendarStore::Result {
     uint64_t generation = 0;
     bool final = false;
-    QStringList sources;  // the load's calendars, in store order
-    QString source;       // the calendar read
-    std::vector<StoredEvent> records;
+    std::optional<QStringList> sources;  // the calendars in store order, when they changed
+    std::vector<std::pair<QString, std::vector<StoredEvent>>> calendars;  // the records of those that changed
     CalendarAccess status = CalendarAccess::notDetermined;
-    QStringList watched;
-    QStringList folders;  // the watched paths that are folders
+    bool polls = false;
     double completeBefore = std::numeric_limits<double>::infinity();
 };
 
 struct IcsCalendarStore::Loader {
     ics::Roots roots;
     std::vector<QColor> palette;
+    Limits limits;
+    int fd = -1;  // the inotify descriptor; the main thread reads it too
 
     std::mutex mutex;
     std::condition_variable wake;
     std::condition_variable idle;
     bool stopping = false;
-    bool rescan = true;
+    std::atomic<bool> quitting{false};  // `stopping`, for a long read to end early
+    bool lookAgain = true;              // poll what has no watch
     std::optional<ics::Window> wanted;  // a window to expand over, when asked
     std::optional<double> agendaFrom;   // where today's agenda starts, when asked
     uint64_t requested = 0;             // generations: asked, answered
     uint64_t answered = 0;
     std::vector<Result> inbox;
-    std::function<void()> notify;  // wakes the main thread (set once, before the thread starts)
+    std::vector<FolderEvent> reported;  // what the main thread read of the watches
+    std::function<void()> notify;       // wakes the main thread (set once, before the thread starts)
     std::function<void(const QString &)> beforeRead;
     int parses = 0;
+    int loads = 0;
+    int watchCount = 0;
+    int polledCount = 0;
 
     // Loader-thread state.
-    struct Cached {
-        dev_t device = 0;
-        ino_t inode = 0;
-        off_t size = 0;
-        timespec mtime{};
-        ics::ParsedFile parsed;
+
+    // What the pages need of one file, for the window and agenda it was read for.
+    struct File {
+        Stamp stamp;
+        bool read = false;
+        bool skipped = false;  // past the work all files may cost
         std::optional<QColor> colour;
-        // The last expansion, and what it was made for.
-        std::optional<ics::FileRecords> records;
-        ics::Window window;
-        double agendaFrom = 0;
-        int64_t costLimit = 0;
+        std::vector<ics::Record> today;
+        std::vector<std::pair<double, ics::Record>> marks;  // each day's first occurrence, by day start
+        double completeBefore = std::numeric_limits<double>::infinity();
+        int refusedRules = 0;
+        int skippedEvents = 0;
+        int64_t cost = 0;
+        double dayStart = 0;  // the window's day it was read for
+        double windowFrom = 0;
     };
-    std::map<QString, Cached> cache;
-    std::vector<ics::Source> sources;
-    std::map<QString, std::optional<QColor>> folderColours;
+    struct Calendar {
+        QString path;
+        bool isFolder = false;
+        QString folder;  // the folder watched for it, where links lead
+        QString name;    // a single-file calendar's name in that folder
+        std::map<QString, File> files;
+        std::optional<QColor> folderColour;
+        bool changed = true;
+        // What the last merge was given and left of today's budget, and where it cut the agenda.
+        int todayIn = -1;
+        int todayOut = 0;
+        double completeBefore = std::numeric_limits<double>::infinity();
+    };
+    std::vector<Calendar> calendars;
+    QHash<QString, std::vector<size_t>> byFolder;  // a watched folder's calendars
+    QSet<QString> rootFolders;                     // where the roots lead
+    QSet<QString> extraFolders;                    // watched for calendars to come (a mail client's)
+    std::map<QString, int> watches;                // folder -> watch
+    std::unordered_map<int, QString> watched;      // watch -> folder
+    std::map<QString, std::optional<Stamp>> polled;  // folders without a watch, as last seen
+    QStringList missingRoots;
+    bool discovered = false;
+    bool rediscover = false;
+    bool verify = false;  // the watches lost events: compare every file
+    std::vector<std::pair<size_t, QString>> work;  // files to read: calendar, path
     ics::Window window;
+    std::vector<double> days;
     double from = 0;  // today's agenda
+    int64_t costHeld = 0;
+    std::optional<QStringList> sentSources;
+    bool everPublished = false;
+    double passStart = 0;
+    double lastPart = 0;
     std::string lastReport;
+    bool reportDue = false;  // files were read or forgotten since the last report
+    bool toldNoWatches = false;
 
     std::thread thread;
 
@@ -95,13 +217,17 @@ struct IcsCalendarStore::Loader {
             if (stopping)
                 return;
             const uint64_t generation = requested;
-            const bool again = std::exchange(rescan, false);
+            const bool again = std::exchange(lookAgain, false);
             const auto next = std::exchange(wanted, std::nullopt);
             const auto nextFrom = std::exchange(agendaFrom, std::nullopt);
+            std::vector<FolderEvent> events = std::exchange(reported, {});
             lock.unlock();
-            Result result = load(generation, again, next, nextFrom);
+            Result result = load(generation, again, next, nextFrom, std::move(events));
             lock.lock();
             answered = std::max(answered, generation);
+            ++loads;
+            watchCount = int(watches.size());
+            polledCount = int(polled.size());
             inbox.push_back(std::move(result));
             idle.notify_all();
             if (notify)
@@ -109,109 +235,541 @@ struct IcsCalendarStore::Loader {
         }
     }
 
-    void publish(Result partial)
+    Result load(uint64_t generation, bool again, const std::optional<ics::Window> &next, const std::optional<double> &nextFrom,
+                std::vector<FolderEvent> events)
     {
+        passStart = seconds();
+        drain(events);
+        for (int round = 0; round < 8; ++round) {
+            // What changed under the watches: a root's calendars, or a file of a calendar.
+            std::vector<std::pair<QString, FolderEvent>> touched;
+            for (FolderEvent &event : events) {
+                if (event.mask & IN_Q_OVERFLOW) {
+                    rediscover = verify = true;
+                    continue;
+                }
+                auto it = watched.find(event.watch);
+                if (it == watched.end())
+                    continue;
+                const QString folder = it->second;
+                if (event.mask & folderGone) {
+                    rediscover = true;
+                    if (event.mask & IN_IGNORED) {
+                        watches.erase(folder);
+                        watched.erase(it);
+                    }
+                    continue;
+                }
+                if (event.mask & entriesChanged && listsCalendars(folder, event)) {
+                    rediscover = true;
+                    continue;
+                }
+                touched.emplace_back(folder, std::move(event));
+            }
+            events.clear();
+            const QStringList moved = round == 0 && again ? poll() : QStringList();
+            if (!discovered || rediscover)
+                discover();
+            if (round == 0 && again)
+                relistMoved(moved);
+            for (const auto &[folder, event] : touched)
+                route(folder, QFile::decodeName(event.name.c_str()));
+            if (round == 0)
+                moveWindow(next, nextFrom);
+            readWork();
+            drain(events);
+            if (events.empty())
+                break;
+        }
+        if (std::exchange(reportDue, false))
+            report();
+        Result result = assemble();
+        result.generation = generation;
+        result.final = true;
+        return result;
+    }
+
+    // The watches' reports the main thread has not read yet.
+    void drain(std::vector<FolderEvent> &events)
+    {
+        if (fd < 0)
+            return;
+        for (auto &event : readInotify(fd))
+            events.push_back(std::move(event));
+    }
+
+    // Whether an entry made, removed or renamed in `folder` adds or takes a calendar: one in a root
+    // other than a single-file calendar saved again, or a mail client's calendar.ics made.
+    bool listsCalendars(const QString &folder, const FolderEvent &event) const
+    {
+        const QString name = QFile::decodeName(event.name.c_str());
+        const auto it = byFolder.constFind(folder);
+        const bool saved = it != byFolder.constEnd() && !(event.mask & (IN_DELETE | IN_MOVED_FROM | IN_ISDIR))
+                           && std::any_of(it->begin(), it->end(), [&](size_t i) {
+                                  return !calendars[i].isFolder && calendars[i].name == name;
+                              });
+        if (rootFolders.contains(folder))
+            return !saved;
+        return extraFolders.contains(folder) && !saved && name == QStringLiteral("calendar.ics");
+    }
+
+    // A report in a watched folder: the file it names is read again, a calendar's colour too.
+    void route(const QString &folder, const QString &name)
+    {
+        const auto it = byFolder.constFind(folder);
+        if (it == byFolder.constEnd() || name.isEmpty())
+            return;
+        for (size_t index : *it) {
+            Calendar &calendar = calendars[index];
+            if (!calendar.isFolder) {
+                if (name == calendar.name)
+                    work.emplace_back(index, calendar.path);
+            } else if (name == QStringLiteral("color")) {
+                calendar.folderColour = readColour(calendar.path);
+                calendar.changed = true;
+            } else if (isIcs(name)) {
+                work.emplace_back(index, calendar.path + u'/' + name);
+            }
+        }
+    }
+
+    static std::optional<QColor> readColour(const QString &folder)
+    {
+        const auto bytes = ics::readRegularFile(folder + QStringLiteral("/color"));
+        return bytes ? ics::parseColour(*bytes) : std::nullopt;
+    }
+
+    // The roots that are missing and the folders without a watch, looked at again: the folders
+    // whose times moved, to be listed again once the calendars are known.
+    QStringList poll()
+    {
+        QStringList moved;
+        for (const QString &root : missingRoots) {
+            if (QFileInfo(root).isDir())
+                rediscover = true;
+        }
+        for (auto &[folder, seen] : polled) {
+            const auto now = Stamp::of(folder);
+            if (now == seen)
+                continue;
+            seen = now;
+            if (rootFolders.contains(folder) || extraFolders.contains(folder) || !now)
+                rediscover = true;
+            moved << folder;
+        }
+        return moved;
+    }
+
+    void relistMoved(const QStringList &moved)
+    {
+        for (const QString &folder : moved) {
+            if (const auto it = byFolder.constFind(folder); it != byFolder.constEnd()) {
+                for (size_t index : *it)
+                    relist(index, true);
+            }
+        }
+        // A single-file calendar edited in place leaves its folder's times as they were.
+        for (const auto &[folder, seen] : polled) {
+            if (const auto it = byFolder.constFind(folder); it != byFolder.constEnd()) {
+                for (size_t index : *it) {
+                    if (!calendars[index].isFolder)
+                        work.emplace_back(index, calendars[index].path);
+                }
+            }
+        }
+    }
+
+    // Lists the calendars again, keeping what was read of the files still there.
+    void discover()
+    {
+        rediscover = false;
+        discovered = true;
+        // The roots first, so that a calendar made while they are listed is reported.
+        rootFolders.clear();
+        missingRoots.clear();
+        QStringList wantedFolders;
+        for (const QString &root : roots.all()) {
+            if (!QFileInfo(root).isDir()) {
+                missingRoots << root;
+                continue;
+            }
+            rootFolders.insert(resolved(root));
+            wantedFolders << resolved(root);
+        }
+        extraFolders.clear();
+        if (!roots.evolution.isEmpty() && QFileInfo(roots.evolution).isDir()) {
+            // A mail client's calendar folder gets its calendar.ics after the folder itself.
+            const QDir evolution(roots.evolution);
+            for (const QString &name : evolution.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+                extraFolders.insert(resolved(evolution.filePath(name)));
+                wantedFolders << resolved(evolution.filePath(name));
+            }
+        }
+        watchOnly(wantedFolders, false);
+
+        const auto sources = ics::discover(roots);
+        QHash<QString, size_t> old;
+        for (size_t i = 0; i < calendars.size(); ++i)
+            old.emplace(calendars[i].path, i);
+        std::vector<Calendar> listed;
+        listed.reserve(sources.size());
+        work.clear();
+        for (const auto &source : sources) {
+            Calendar calendar;
+            if (auto it = old.find(source.path); it != old.end()) {
+                calendar = std::move(calendars[it.value()]);
+                old.erase(it);
+            }
+            calendar.path = source.path;
+            calendar.isFolder = source.isFolder;
+            const QString target = resolved(source.path);
+            calendar.folder = source.isFolder ? target : QFileInfo(target).absolutePath();
+            calendar.name = source.isFolder ? QString() : QFileInfo(target).fileName();
+            calendar.folderColour = source.isFolder ? readColour(source.path) : std::nullopt;
+            calendar.changed = true;
+            std::map<QString, File> files;
+            for (const QString &file : source.files) {
+                auto kept = calendar.files.find(file);
+                if (kept != calendar.files.end()) {
+                    files.insert(calendar.files.extract(kept));
+                    if (verify)
+                        work.emplace_back(listed.size(), file);
+                } else {
+                    files.emplace(file, File{});
+                    work.emplace_back(listed.size(), file);
+                }
+            }
+            for (const auto &[path, file] : calendar.files)
+                costHeld -= file.cost;
+            calendar.files = std::move(files);
+            listed.push_back(std::move(calendar));
+        }
+        for (const size_t index : std::as_const(old)) {
+            for (const auto &[file, read] : calendars[index].files)
+                costHeld -= read.cost;
+        }
+        calendars = std::move(listed);
+        verify = false;
+        reportDue = true;
+        byFolder.clear();
+        for (size_t i = 0; i < calendars.size(); ++i) {
+            byFolder[calendars[i].folder].push_back(i);
+            wantedFolders << calendars[i].folder;
+        }
+        // A folder watched only now may have gained files after it was listed and before its
+        // watch began, which no report will tell: list it once more.
+        for (const QString &folder : watchOnly(wantedFolders, true)) {
+            if (const auto it = byFolder.constFind(folder); it != byFolder.constEnd()) {
+                for (size_t index : *it)
+                    relist(index, false);
+            }
+        }
+    }
+
+    // The files of a calendar folder, listed again: new ones are read, gone ones forgotten, and
+    // with `compare` every other one is read again when it changed.
+    void relist(size_t index, bool compare)
+    {
+        Calendar &calendar = calendars[index];
+        if (!calendar.isFolder)
+            return;
+        QSet<QString> present;
+        for (const QString &name : icsNames(calendar.path)) {
+            const QString path = calendar.path + u'/' + name;
+            present.insert(path);
+            if (calendar.files.emplace(path, File{}).second || compare)
+                work.emplace_back(index, path);
+        }
+        for (auto it = calendar.files.begin(); it != calendar.files.end();) {
+            if (present.contains(it->first)) {
+                ++it;
+                continue;
+            }
+            costHeld -= it->second.cost;
+            it = calendar.files.erase(it);
+            calendar.changed = reportDue = true;
+        }
+    }
+
+    // Watches `folders` (with `all`, those alone: the other watches go), returning the folders
+    // watched or polled only now.
+    QStringList watchOnly(const QStringList &folders, bool all)
+    {
+        const QSet<QString> wanted(folders.begin(), folders.end());
+        if (all) {
+            for (auto it = watches.begin(); it != watches.end();) {
+                if (wanted.contains(it->first)) {
+                    ++it;
+                    continue;
+                }
+                ::inotify_rm_watch(fd, it->second);
+                watched.erase(it->second);
+                it = watches.erase(it);
+            }
+            for (auto it = polled.begin(); it != polled.end();)
+                it = wanted.contains(it->first) ? std::next(it) : polled.erase(it);
+        }
+        QStringList added;
+        for (const QString &folder : wanted) {
+            if (watches.count(folder))
+                continue;
+            int watch = -1;
+            if (fd >= 0 && watches.size() < limits.watches)
+                watch = ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), folderEvents);
+            else
+                errno = ENOSPC;
+            if (watch >= 0) {
+                polled.erase(folder);
+                watches[folder] = watch;
+                watched[watch] = folder;
+                added << folder;
+            } else if ((errno == ENOSPC || errno == ENOMEM) && !polled.count(folder)) {
+                polled[folder] = Stamp::of(folder);
+                added << folder;
+                if (!toldNoWatches) {
+                    toldNoWatches = true;
+                    log("calendar: no inotify watches left (fs.inotify.max_user_watches); the calendar folders that "
+                        "have none are looked at on each refresh instead");
+                }
+            }
+        }
+        return added;
+    }
+
+    // A new window re-reads every file; a later agenda re-reads the files whose agenda was cut
+    // and drops what ended from the others.
+    void moveWindow(const std::optional<ics::Window> &next, const std::optional<double> &nextFrom)
+    {
+        if (next && !(*next == window && !days.empty())) {
+            window = *next;
+            days = window.days();
+            from = window.dayStart;
+            for (size_t i = 0; i < calendars.size(); ++i) {
+                calendars[i].changed = true;
+                for (const auto &[path, file] : calendars[i].files) {
+                    if (file.read && (file.dayStart != window.dayStart || file.windowFrom != window.from))
+                        work.emplace_back(i, path);
+                }
+            }
+        }
+        if (!nextFrom || *nextFrom == from)
+            return;
+        from = *nextFrom;
+        const double agendaStart = std::max(from, window.dayStart);
+        for (size_t i = 0; i < calendars.size(); ++i) {
+            for (auto &[path, file] : calendars[i].files) {
+                if (!file.read)
+                    continue;
+                if (file.completeBefore < std::numeric_limits<double>::infinity()) {
+                    work.emplace_back(i, path);
+                    continue;
+                }
+                const auto ended = std::remove_if(file.today.begin(), file.today.end(), [&](const ics::Record &r) {
+                    return !overlaps(r.event, agendaStart, window.dayEnd);
+                });
+                if (ended != file.today.end()) {
+                    file.today.erase(ended, file.today.end());
+                    calendars[i].changed = true;
+                }
+            }
+        }
+    }
+
+    void readWork()
+    {
+        for (const auto &[index, path] : std::exchange(work, {})) {
+            if (quitting.load(std::memory_order_relaxed))
+                return;
+            if (index < calendars.size())
+                read(calendars[index], path);
+            publishPart();
+        }
+    }
+
+    // Reads a file again when it changed (or was read for another window); forgets it when it is
+    // gone.
+    void read(Calendar &calendar, const QString &path)
+    {
+        const auto stamp = Stamp::of(path);
+        auto it = calendar.files.find(path);
+        if (!stamp || !stamp->regular || stamp->size > ics::maxFileSize) {
+            if (it != calendar.files.end()) {
+                costHeld -= it->second.cost;
+                calendar.files.erase(it);
+                calendar.changed = reportDue = true;
+            }
+            return;
+        }
+        if (it == calendar.files.end())
+            it = calendar.files.emplace(path, File{}).first;
+        File &file = it->second;
+        const bool agendaMoved = file.completeBefore < std::numeric_limits<double>::infinity() && from > window.dayStart;
+        if (file.read && file.stamp == *stamp && file.dayStart == window.dayStart && file.windowFrom == window.from
+            && !agendaMoved)
+            return;
+        std::function<void(const QString &)> hook;
+        {
+            std::lock_guard lock(mutex);
+            hook = beforeRead;
+        }
+        if (hook)
+            hook(path);
+        const auto bytes = ics::readRegularFile(path);
+        costHeld -= file.cost;
+        File fresh;
+        fresh.stamp = *stamp;
+        fresh.read = true;
+        fresh.dayStart = window.dayStart;
+        fresh.windowFrom = window.from;
+        if (bytes) {
+            std::lock_guard turn(libicalTurn());
+            const auto parsed = ics::ParsedFile::parse(*bytes);
+            fresh.colour = parsed.colour();
+            if (costHeld >= ics::maxCostPerLoad) {
+                fresh.skipped = true;
+            } else {
+                ics::FileRecords records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld));
+                fresh.today = std::move(records.today);
+                fresh.today.shrink_to_fit();
+                for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
+                    if (records.firsts[d])
+                        fresh.marks.emplace_back(days[d], std::move(*records.firsts[d]));
+                }
+                fresh.marks.shrink_to_fit();
+                fresh.completeBefore = records.completeBefore;
+                fresh.refusedRules = records.refusedRules;
+                fresh.skippedEvents = records.skippedEvents;
+                fresh.cost = std::max<int64_t>(1, records.cost);
+            }
+        }
+        costHeld += fresh.cost;
+        file = std::move(fresh);
+        calendar.changed = reportDue = true;
         std::lock_guard lock(mutex);
-        inbox.push_back(std::move(partial));
+        ++parses;
+    }
+
+    // Hands over what was read so far, when the load has run a while and the main thread took the
+    // last part; the very first records at once.
+    void publishPart()
+    {
+        const double now = seconds();
+        if (everPublished && (now - passStart < partSpacing || now - lastPart < partSpacing))
+            return;
+        {
+            std::lock_guard lock(mutex);
+            if (!inbox.empty())
+                return;
+        }
+        if (std::none_of(calendars.begin(), calendars.end(), [](const Calendar &c) { return c.changed; }))
+            return;
+        Result part = assemble();
+        lastPart = now;
+        std::lock_guard lock(mutex);
+        inbox.push_back(std::move(part));
         if (notify)
             notify();
     }
 
-    Result load(uint64_t generation, bool again, const std::optional<ics::Window> &next, const std::optional<double> &nextFrom)
+    // The records of every calendar that changed, merged in store order within today's budget.
+    Result assemble()
     {
-        if (next) {
-            window = *next;
-            from = window.dayStart;
-        }
-        if (nextFrom)
-            from = *nextFrom;
-        if (again || sources.empty()) {
-            sources = ics::discover(roots);
-            folderColours.clear();
-            for (const auto &source : sources) {
-                if (source.isFolder) {
-                    const auto bytes = ics::readRegularFile(source.path + QStringLiteral("/color"));
-                    folderColours[source.path] = bytes ? ics::parseColour(*bytes) : std::nullopt;
-                }
-            }
-        }
+        everPublished = true;
         Result result;
-        result.generation = generation;
-        result.final = true;
-        result.status = sources.empty() ? CalendarAccess::notDetermined : CalendarAccess::fullAccess;
-        for (const auto &source : sources)
-            result.sources << source.path;
-        for (const QString &root : roots.all()) {
-            result.watched << resolved(root);
-            result.folders << result.watched.back();
+        QStringList sources;
+        sources.reserve(qsizetype(calendars.size()));
+        for (const auto &calendar : calendars)
+            sources << calendar.path;
+        if (sources != sentSources) {
+            result.sources = sources;
+            sentSources = std::move(sources);
         }
-        std::map<QString, Cached> kept;
+        result.status = calendars.empty() ? CalendarAccess::notDetermined : CalendarAccess::fullAccess;
+        result.polls = !missingRoots.isEmpty() || !polled.empty();
         int todayLeft = ics::maxTodayPerLoad;
-        int64_t costLeft = ics::maxCostPerLoad;
-        int refused = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
-        for (const auto &source : sources) {
-            result.watched << resolved(source.path);
-            if (source.isFolder)
-                result.folders << result.watched.back();
-            std::vector<std::pair<Cached *, QString>> files;
-            for (const QString &file : source.files) {
-                if (source.isFolder)
-                    result.watched << resolved(file);
-                if (Cached *cached = refreshed(file, kept))
-                    files.emplace_back(cached, file);
+        for (auto &calendar : calendars) {
+            if (calendar.changed || calendar.todayIn != todayLeft) {
+                calendar.todayIn = todayLeft;
+                calendar.completeBefore = std::numeric_limits<double>::infinity();
+                result.calendars.emplace_back(calendar.path, merge(calendar, todayLeft, calendar.completeBefore));
+                calendar.todayOut = todayLeft;
+                calendar.changed = false;
             }
-            QColor colour;
-            if (auto it = folderColours.find(source.path); it != folderColours.end() && it->second) {
-                colour = *it->second;
-            } else {
-                std::optional<QColor> own;
-                for (const auto &[cached, file] : files) {
-                    if ((own = cached->colour))
-                        break;
-                }
-                colour = own ? *own : ics::fallbackColour(source.path, palette);
-            }
-            std::vector<const ics::FileRecords *> expanded;
-            for (const auto &[cached, file] : files) {
-                if (costLeft <= 0) {
-                    ++skippedFiles;
-                    continue;
-                }
-                const int64_t limit = std::min(ics::maxCostPerFile, costLeft);
-                const auto &records = expandedOf(*cached, limit);
-                costLeft -= std::max<int64_t>(1, records.cost);
-                refused += records.refusedRules;
-                skippedEvents += records.skippedEvents;
-                if (records.completeBefore < std::numeric_limits<double>::infinity())
-                    ++cutFiles;
-                expanded.push_back(&records);
-            }
-            const int before = todayLeft;
-            Result partial;
-            partial.generation = generation;
-            partial.sources = result.sources;
-            partial.source = source.path;
-            partial.status = result.status;
-            partial.records = ics::calendarRecords(expanded, colour, todayLeft, result.completeBefore);
-            if (todayLeft == 0 && before > 0 && result.completeBefore < std::numeric_limits<double>::infinity())
-                ++cutFiles;
-            publish(std::move(partial));
+            todayLeft = calendar.todayOut;
+            result.completeBefore = std::min(result.completeBefore, calendar.completeBefore);
         }
-        cache = std::move(kept);
-        report(refused, skippedEvents, skippedFiles, cutFiles);
         return result;
     }
 
-    // One line for what this load left out, when it differs from the last one.
-    void report(int refused, int skippedEvents, int skippedFiles, int cutFiles)
+    // One calendar's records: each day's earliest occurrence among its files and its files'
+    // agendas, as `ics::calendarRecords` makes them of the files that hold any of those.
+    std::vector<StoredEvent> merge(const Calendar &calendar, int &todayLeft, double &completeBefore) const
     {
+        const size_t dayCount = days.empty() ? 0 : days.size() - 1;
+        struct Best {
+            const ics::Record *record = nullptr;
+            size_t file = 0;
+        };
+        std::vector<Best> best(dayCount);
+        std::vector<const File *> files;
+        files.reserve(calendar.files.size());
+        std::optional<QColor> own;
+        for (const auto &[path, file] : calendar.files) {
+            if (!own)
+                own = file.colour;
+            for (const auto &[day, record] : file.marks) {
+                const auto at = std::lower_bound(days.begin(), days.end(), day);
+                if (at == days.end() || *at != day || size_t(at - days.begin()) >= dayCount)
+                    continue;  // read for another window
+                Best &slot = best[size_t(at - days.begin())];
+                if (!slot.record || record.event.start < slot.record->event.start)
+                    slot = {&record, files.size()};
+            }
+            files.push_back(&file);
+        }
+        std::vector<ics::FileRecords> holding(files.size());
+        std::vector<bool> holds(files.size(), false);
+        for (size_t d = 0; d < dayCount; ++d) {
+            if (!best[d].record)
+                continue;
+            auto &records = holding[best[d].file];
+            records.firsts.resize(dayCount);
+            records.firsts[d] = *best[d].record;
+            holds[best[d].file] = true;
+        }
+        std::vector<const ics::FileRecords *> inOrder;
+        for (size_t i = 0; i < files.size(); ++i) {
+            if (!holds[i] && files[i]->today.empty() && files[i]->completeBefore == std::numeric_limits<double>::infinity())
+                continue;
+            holding[i].today = files[i]->today;
+            holding[i].completeBefore = files[i]->completeBefore;
+            inOrder.push_back(&holding[i]);
+        }
+        const QColor colour = calendar.folderColour ? *calendar.folderColour
+                              : own                 ? *own
+                                                    : ics::fallbackColour(calendar.path, palette);
+        return ics::calendarRecords(inOrder, colour, todayLeft, completeBefore);
+    }
+
+    // One line for what the calendars leave out, when it differs from the last one.
+    void report()
+    {
+        int refused = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
+        for (const auto &calendar : calendars) {
+            for (const auto &[path, file] : calendar.files) {
+                refused += file.refusedRules;
+                skippedEvents += file.skippedEvents;
+                skippedFiles += file.skipped ? 1 : 0;
+                cutFiles += file.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
+            }
+        }
         std::string line;
         auto add = [&](const std::string &part) { line += (line.empty() ? "calendar: " : "; ") + part; };
         if (refused)
             add(std::to_string(refused) + " sub-daily repeat rules with filters shown at their start only");
         if (skippedEvents || skippedFiles)
             add(std::to_string(skippedEvents) + " events and " + std::to_string(skippedFiles)
-                + " files skipped past the work a file (" + std::to_string(ics::maxCostPerFile) + " steps) or a load ("
+                + " files skipped past the work a file (" + std::to_string(ics::maxCostPerFile) + " steps) or all files ("
                 + std::to_string(ics::maxCostPerLoad) + ") may cost");
         if (cutFiles)
             add("today's occurrences cut in " + std::to_string(cutFiles) + " files, past "
@@ -221,63 +779,20 @@ struct IcsCalendarStore::Loader {
             log(line);
         lastReport = line;
     }
-
-    const ics::FileRecords &expandedOf(Cached &cached, int64_t costLimit)
-    {
-        const bool fits = cached.records && cached.window == window && cached.agendaFrom == from
-                          && (cached.costLimit == costLimit || cached.records->cost <= std::min(costLimit, cached.costLimit));
-        if (!fits) {
-            cached.records = cached.parsed.expand(window, from, costLimit);
-            cached.window = window;
-            cached.agendaFrom = from;
-            cached.costLimit = costLimit;
-        }
-        return *cached.records;
-    }
-
-    // The file's parse, re-read only when it changed on disk; nullptr when it cannot be read.
-    Cached *refreshed(const QString &file, std::map<QString, Cached> &kept)
-    {
-        struct stat st {};
-        if (::stat(QFile::encodeName(file).constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > ics::maxFileSize)
-            return nullptr;
-        auto old = cache.find(file);
-        if (old != cache.end() && old->second.device == st.st_dev && old->second.inode == st.st_ino
-            && old->second.size == st.st_size && old->second.mtime.tv_sec == st.st_mtim.tv_sec
-            && old->second.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-            return &(kept[file] = std::move(old->second));
-        }
-        std::function<void(const QString &)> hook;
-        {
-            std::lock_guard lock(mutex);
-            hook = beforeRead;
-        }
-        if (hook)
-            hook(file);
-        const auto bytes = ics::readRegularFile(file);
-        if (!bytes)
-            return nullptr;
-        Cached fresh;
-        fresh.device = st.st_dev;
-        fresh.inode = st.st_ino;
-        fresh.size = st.st_size;
-        fresh.mtime = st.st_mtim;
-        fresh.parsed = ics::ParsedFile::parse(*bytes);
-        fresh.colour = fresh.parsed.colour();
-        {
-            std::lock_guard lock(mutex);
-            ++parses;
-        }
-        return &(kept[file] = std::move(fresh));
-    }
 };
 
 IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone)
-    : loader_(std::make_shared<Loader>()), context_(std::make_unique<QObject>()),
-      watcher_(std::make_unique<QFileSystemWatcher>()), zone_(std::move(zone))
+    : IcsCalendarStore(std::move(roots), std::move(fallbackColours), std::move(zone), Limits{})
+{
+}
+
+IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Limits limits)
+    : loader_(std::make_shared<Loader>()), context_(std::make_unique<QObject>()), zone_(std::move(zone))
 {
     loader_->roots = std::move(roots);
     loader_->palette = std::move(fallbackColours);
+    loader_->limits = limits;
+    loader_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     window_ = ics::windowAround(appClock().wallNow(), zone_);
     loader_->wanted = window_;
     loader_->requested = 1;
@@ -285,8 +800,13 @@ IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbac
     loader_->notify = [context, this] {
         QMetaObject::invokeMethod(context, [this] { take(); }, Qt::QueuedConnection);
     };
-    QObject::connect(watcher_.get(), &QFileSystemWatcher::directoryChanged, context, [this] { filesChanged(); });
-    QObject::connect(watcher_.get(), &QFileSystemWatcher::fileChanged, context, [this] { filesChanged(); });
+    if (loader_->fd >= 0) {
+        notifier_ = std::make_unique<QSocketNotifier>(loader_->fd, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, context, [this] {
+            if (readWatch())
+                watchReported();
+        });
+    }
     loader_->thread = std::thread([loader = loader_.get()] { loader->run(); });
 }
 
@@ -295,10 +815,14 @@ IcsCalendarStore::~IcsCalendarStore()
     {
         std::lock_guard lock(loader_->mutex);
         loader_->stopping = true;
+        loader_->quitting = true;
         loader_->notify = nullptr;
     }
     loader_->wake.notify_all();
     loader_->thread.join();
+    notifier_.reset();
+    if (loader_->fd >= 0)
+        ::close(loader_->fd);
 }
 
 CalendarAccess IcsCalendarStore::authorizationStatus() const { return status_; }
@@ -306,6 +830,8 @@ CalendarAccess IcsCalendarStore::authorizationStatus() const { return status_; }
 void IcsCalendarStore::requestAccess(std::function<void()> done)
 {
     waiting_.push_back(std::move(done));
+    readWatch();
+    settle_.cancel();
     request(true);
 }
 
@@ -340,21 +866,57 @@ std::vector<StoredEvent> IcsCalendarStore::events(double from, double to) const
     return found;
 }
 
-void IcsCalendarStore::reload() { request(true); }
+void IcsCalendarStore::reload()
+{
+    // What the watches reported is read now; with nothing reported and every folder watched, a
+    // reload costs a read that finds nothing.
+    readWatch();
+    bool reported = false;
+    {
+        std::lock_guard lock(loader_->mutex);
+        reported = !loader_->reported.empty();
+    }
+    if (reported || polls_) {
+        settle_.cancel();
+        request(polls_);
+    }
+}
 
-void IcsCalendarStore::request(bool rescan) const
+void IcsCalendarStore::request(bool lookAgain) const
 {
     {
         std::lock_guard lock(loader_->mutex);
-        loader_->rescan = loader_->rescan || rescan;
+        loader_->lookAgain = loader_->lookAgain || lookAgain;
         ++loader_->requested;
     }
     loader_->wake.notify_all();
 }
 
+bool IcsCalendarStore::readWatch()
+{
+    if (loader_->fd < 0)
+        return false;
+    std::vector<FolderEvent> events = readInotify(loader_->fd);
+    if (events.empty())
+        return false;
+    std::lock_guard lock(loader_->mutex);
+    for (auto &event : events)
+        loader_->reported.push_back(std::move(event));
+    return true;
+}
+
+void IcsCalendarStore::watchReported()
+{
+    const double now = appClock().now();
+    if (!settle_.isPending())
+        settleSince_ = now;
+    const double delay = std::clamp(settleSince_ + settleAtMost - now, 0.0, settleDelay);
+    settle_ = mainQueue().after(delay, [this] { request(false); });
+}
+
 void IcsCalendarStore::waitUntilLoaded()
 {
-    // Taking an answer may ask again (a folder watched only now is listed once more).
+    // Taking an answer may ask again (a new day).
     for (;;) {
         {
             std::unique_lock lock(loader_->mutex);
@@ -367,11 +929,16 @@ void IcsCalendarStore::waitUntilLoaded()
     }
 }
 
-int IcsCalendarStore::parseCount() const
+int IcsCalendarStore::count(int Loader::*field) const
 {
     std::lock_guard lock(loader_->mutex);
-    return loader_->parses;
+    return (*loader_).*field;
 }
+
+int IcsCalendarStore::parseCount() const { return count(&Loader::parses); }
+int IcsCalendarStore::loadCount() const { return count(&Loader::loads); }
+int IcsCalendarStore::watchCount() const { return count(&Loader::watchCount); }
+int IcsCalendarStore::polledCount() const { return count(&Loader::polledCount); }
 
 void IcsCalendarStore::setBeforeRead(std::function<void(const QString &)> hook)
 {
@@ -392,25 +959,26 @@ void IcsCalendarStore::take()
     bool answered = false;
     for (Result &result : results) {
         status = result.status;
-        if (result.sources != sources_) {
-            sources_ = result.sources;
+        if (result.sources) {
+            sources_ = std::move(*result.sources);
             // A calendar that is gone goes at once; one not read yet keeps what it showed.
             const QSet<QString> listed(sources_.begin(), sources_.end());
             for (auto it = bySource_.begin(); it != bySource_.end();)
-                it = listed.contains(it->first) ? std::next(it) : bySource_.erase(it);
+                it = listed.contains(it.key()) ? std::next(it) : bySource_.erase(it);
         }
-        if (!result.final) {
-            bySource_[result.source] = std::move(result.records);
-            continue;
-        }
-        answered = true;
+        for (auto &[source, records] : result.calendars)
+            bySource_[source] = std::move(records);
         completeBefore_ = result.completeBefore;
-        watch(result.watched, result.folders);
+        if (result.final) {
+            answered = true;
+            polls_ = result.polls;
+        }
     }
     std::vector<StoredEvent> records;
+    records.reserve(records_.size());
     for (const QString &source : sources_) {
-        if (auto it = bySource_.find(source); it != bySource_.end())
-            records.insert(records.end(), it->second.begin(), it->second.end());
+        if (auto it = bySource_.constFind(source); it != bySource_.constEnd())
+            records.insert(records.end(), it->begin(), it->end());
     }
     const bool differs = records != records_ || status != status_;
     records_ = std::move(records);
@@ -421,44 +989,6 @@ void IcsCalendarStore::take()
         for (auto &done : std::exchange(waiting_, {}))
             mainQueue().post(std::move(done));
     }
-}
-
-void IcsCalendarStore::watch(const QStringList &paths, const QStringList &folders)
-{
-    QSet<QString> wanted;
-    for (const QString &path : paths) {
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) == 0)
-            wanted.insert(path);
-    }
-    QSet<QString> present;
-    for (const QString &path : watcher_->files() + watcher_->directories())
-        present.insert(path);
-    const QStringList gone = (present - wanted).values();
-    if (!gone.isEmpty())
-        watcher_->removePaths(gone);
-    const QStringList added = (wanted - present).values();
-    if (added.isEmpty())
-        return;
-    const QStringList failed = watcher_->addPaths(added);
-    // A folder watched only now may have gained files after the loader listed it and before the
-    // watch began, which no change will report: list it once more.
-    const QSet<QString> isFolder(folders.begin(), folders.end());
-    for (const QString &path : added) {
-        if (isFolder.contains(path) && !failed.contains(path)) {
-            request(true);
-            return;
-        }
-    }
-}
-
-void IcsCalendarStore::filesChanged()
-{
-    const double now = appClock().now();
-    if (!settle_.isPending())
-        settleSince_ = now;
-    const double delay = std::clamp(settleSince_ + settleAtMost - now, 0.0, settleDelay);
-    settle_ = mainQueue().after(delay, [this] { request(true); });
 }
 
 }  // namespace vesk

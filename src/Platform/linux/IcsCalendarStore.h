@@ -4,46 +4,64 @@
 #include "Base/MainQueue.h"
 #include "Platform/linux/IcsCalendar.h"
 
+#include <QHash>
 #include <QTimeZone>
 
+#include <cstddef>
 #include <limits>
-#include <map>
 #include <memory>
 
-class QFileSystemWatcher;
 class QObject;
+class QSocketNotifier;
 
 namespace vesk {
 
-// The user's iCalendar files as a calendar store. One loader thread reads and parses the files
-// (only the ones that changed: path, inode, size and modification time) and keeps of their events
-// what the pages need over the window around now (today's agenda and each day's first occurrence,
-// within budgets per file and per load); the main thread keeps the plain records it hands over,
-// calendar by calendar as each is read, and filters them synchronously. Folders and files are
-// watched (linked ones where they lead): a burst of changes reloads once, half a second after the
-// last one (two seconds after the first at the latest), and every `reload()` looks again. A new day
-// asks the loader again, and so does the time passing the end of an agenda a budget cut.
+// The user's iCalendar files as a calendar store. One loader thread reads and parses each file once,
+// and again only when a watch reports that it changed, and keeps of it only what the pages need over
+// the window around now (today's agenda and each day's first occurrence, within budgets per file and
+// in all); the main thread keeps the plain records it hands over, as files are read, and filters
+// them synchronously.
+//
+// Folders are watched, never files: the roots, each calendar's folder (where a link leads) and the
+// folder of each single-file calendar, so a calendar of 50,000 files costs one watch. A change
+// reported in a calendar's folder reads that file again; one in a root lists the calendars again.
+// A burst of changes is read once, half a second after the last one (two seconds after the first at
+// the latest); `reload()` reads what the watches reported at once and otherwise costs nothing. When
+// the system has no watches left, the folders that could not be watched are looked at on each
+// `reload()` instead: their change times, and their files only when those moved (said once in the
+// log). A new day re-reads the files for the window around it; the time passing the end of an
+// agenda a budget cut re-reads the files that were cut.
 class IcsCalendarStore final : public CalendarStore {
 public:
+    struct Limits {
+        // Watches past this many fail as when the system has none left (tests).
+        size_t watches = std::numeric_limits<size_t>::max();
+    };
+
     // `fallbackColours`: the colours of calendars that name none, picked by a hash of their path.
     IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours,
                      QTimeZone zone = QTimeZone::systemTimeZone());
+    IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Limits limits);
     ~IcsCalendarStore() override;
 
     // A calendar that could be read was found: full access; otherwise not determined.
     CalendarAccess authorizationStatus() const override;
     // Looks again; `done` runs on the main queue after that look.
     void requestAccess(std::function<void()> done) override;
-    // Before the first load this answers nothing; the load's `changed` brings the first events.
+    // Before the first files are read this answers nothing; `changed` brings the first events.
     std::vector<StoredEvent> events(double from, double to) const override;
-    // Lists the folders again and reads what changed.
+    // Reads what the watches reported (and looks at the folders that have none).
     void reload() override;
 
     // Blocks until the loader has answered every request made so far and takes its answers (tools
     // and tests).
     void waitUntilLoaded();
-    // The number of files parsed since the store was made.
+    // The number of files parsed, and of the loader's looks, since the store was made.
     int parseCount() const;
+    int loadCount() const;
+    // The watches the store holds, and the folders it looks at on each reload instead.
+    int watchCount() const;
+    int polledCount() const;
     // Runs on the loader thread before each file is read (tests hold the loader there).
     void setBeforeRead(std::function<void(const QString &file)> hook);
 
@@ -51,18 +69,20 @@ private:
     struct Loader;
     struct Result;
     void take();
-    void request(bool rescan) const;
-    void watch(const QStringList &paths, const QStringList &folders);
-    void filesChanged();
+    void request(bool lookAgain) const;
+    bool readWatch();
+    int count(int Loader::*field) const;
+    void watchReported();
 
     std::shared_ptr<Loader> loader_;
     std::unique_ptr<QObject> context_;  // main-thread receiver of the loader's answers
-    std::unique_ptr<QFileSystemWatcher> watcher_;
+    std::unique_ptr<QSocketNotifier> notifier_;
     QTimeZone zone_;
     std::vector<StoredEvent> records_;
-    QStringList sources_;  // the calendars in store order, as the latest load listed them
-    std::map<QString, std::vector<StoredEvent>> bySource_;
+    QStringList sources_;  // the calendars in store order, as the latest answer listed them
+    QHash<QString, std::vector<StoredEvent>> bySource_;
     CalendarAccess status_ = CalendarAccess::notDetermined;
+    bool polls_ = true;  // some folder or root can only be looked at, not watched
     mutable ics::Window window_;
     // Today's agenda is complete for starts before this; past it the loader is asked again, from
     // then on, no sooner than a minute after it was last asked so.

@@ -19,7 +19,9 @@ namespace vesk {
 
 namespace {
 
-// One watched folder and the progress published for each of its downloads.
+// One watched folder and the progress published for each of its downloads. A folder that goes
+// away ends its downloads (cancelled); its parent is then watched until a folder of its name is back,
+// which is watched from then on.
 class FolderWatch {
 public:
     FolderWatch(std::string folder, FileProgressSource::Handler published, FileProgressSource::Handler unpublished)
@@ -28,14 +30,11 @@ public:
         fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (fd_ < 0)
             return;
-        const uint32_t mask = IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF
-            | IN_ONLYDIR | IN_EXCL_UNLINK;
-        if (::inotify_add_watch(fd_, folder_.c_str(), mask) < 0) {
+        if (!watchFolder()) {
             ::close(fd_);
             fd_ = -1;
             return;
         }
-        state_.ignoreExisting(listing(), lookup());
         notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
         QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readEvents(); });
     }
@@ -48,6 +47,39 @@ public:
     bool isWatching() const { return fd_ >= 0; }
 
 private:
+    // Watches the folder with a fresh account of its downloads; false when it cannot be watched.
+    bool watchFolder()
+    {
+        const uint32_t mask = IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF
+            | IN_ONLYDIR | IN_EXCL_UNLINK;
+        folderWatch_ = ::inotify_add_watch(fd_, folder_.c_str(), mask);
+        if (folderWatch_ < 0)
+            return false;
+        state_ = DownloadFolder();
+        state_.ignoreExisting(listing(), lookup());
+        return true;
+    }
+
+    // The folder went away: its parent says when a folder of its name comes back.
+    void awaitReturn()
+    {
+        folderWatch_ = -1;
+        const auto slash = folder_.find_last_of('/');
+        const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder_.substr(0, slash);
+        parentWatch_ = ::inotify_add_watch(fd_, parent.c_str(), IN_CREATE | IN_MOVED_TO | IN_ONLYDIR);
+        // It may be back already, made before the parent was watched.
+        returned();
+    }
+
+    void returned()
+    {
+        if (!watchFolder())
+            return;
+        if (parentWatch_ >= 0)
+            ::inotify_rm_watch(fd_, parentWatch_);
+        parentWatch_ = -1;
+    }
+
     DownloadFolder::Lookup lookup() const
     {
         return [this](const std::string &name) -> std::optional<uint64_t> {
@@ -65,18 +97,23 @@ private:
 
     void readEvents()
     {
-        alignas(inotify_event) char buffer[16 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            for (const auto &change : state_.apply(parseInotifyBuffer(buffer, size_t(got)), lookup(), listing()))
-                publish(change);
+        std::vector<FolderEvent> folderEvents;
+        bool back = false;
+        for (auto &event : readInotify(fd_)) {
+            if (event.watch == folderWatch_ || (event.mask & IN_Q_OVERFLOW))
+                folderEvents.push_back(std::move(event));
+            else if (event.watch == parentWatch_ && parentWatch_ >= 0 && (event.mask & IN_ISDIR) && folder_.size() > event.name.size()
+                     && folder_.compare(folder_.size() - event.name.size() - 1, std::string::npos, "/" + event.name) == 0)
+                back = true;
         }
-        if (state_.isGone())
-            notifier_->setEnabled(false);
+        if (folderWatch_ >= 0) {
+            for (const auto &change : state_.apply(folderEvents, lookup(), listing()))
+                publish(change);
+            if (state_.isGone())
+                awaitReturn();
+        } else if (back) {
+            returned();
+        }
     }
 
     void publish(const DownloadFolder::Change &change)
@@ -103,6 +140,8 @@ private:
     FileProgressSource::Handler published_;
     FileProgressSource::Handler unpublished_;
     int fd_ = -1;
+    int folderWatch_ = -1;
+    int parentWatch_ = -1;
     DownloadFolder state_;
     std::map<uint64_t, std::shared_ptr<FileProgress>> progress_;
     std::unique_ptr<QSocketNotifier> notifier_;

@@ -3,6 +3,7 @@
 #include "Model/NotchViewModel.h"
 #include "Island/IslandHover.h"
 #include "Island/NotchView.h"
+#include "Island/PeekView.h"
 #include "Model/Defaults.h"
 #include "Readouts/CalendarService.h"
 #include "Readouts/UserCalendar.h"
@@ -25,12 +26,20 @@ Color EventPill::titleColour(const QColor &calendar)
     return Color::rgb(raise(rgb.redF()), raise(rgb.greenF()), raise(rgb.blueF()), rgb.alphaF());
 }
 
+QString EventPill::shownTitle(const QString &title)
+{
+    qsizetype length = std::min(title.size(), maxShown);
+    if (length < title.size() && length > 0 && title.at(length - 1).isHighSurrogate())
+        --length;  // never half a character
+    return oneLine(title.left(length));
+}
+
 QString EventPill::tooltip(const CalendarEvent &event)
 {
     if (event.isAllDay)
-        return event.title;
+        return shownTitle(event.title);
     const UserCalendar calendar = UserCalendar::current();
-    return shortTime(calendar.at(event.start), calendar.locale) + u' ' + event.title;
+    return shortTime(calendar.at(event.start), calendar.locale) + u' ' + shownTitle(event.title);
 }
 
 Element EventPill::body(const Env &) const
@@ -40,10 +49,11 @@ Element EventPill::body(const Env &) const
                   Symbol(QStringLiteral("calendar"), 8, Weight::bold, Color::black(0.8))
                       .frame(15, 15)
                       .background(Fill(Circle(), colour)),
-                  Text(event.title, Font::system(12, Weight::semibold), titleColour(event.color)).layoutPriority(1),
+                  Text(shownTitle(event.title), Font::system(12, Weight::semibold), titleColour(event.color)).layoutPriority(1),
                   Spacer(0))
         .padding(Edges{3, 3, 3, 8})
         .background(Fill(Capsule(), colour.opacity(0.16)))
+        .clipShape(Capsule())
         .tooltip(tooltip(event));
 }
 

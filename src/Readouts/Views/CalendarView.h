@@ -17,6 +17,10 @@ struct EventPill {
     static kit::Color titleColour(const QColor &calendar);
     // The title alone for an all-day event, else the short start time, a space and the title.
     static QString tooltip(const CalendarEvent &event);
+    // A title as one line of at most `maxShown` characters: a pill shows far fewer, and measuring
+    // and cutting megabytes of text would hold the page up for seconds.
+    static QString shownTitle(const QString &title);
+    static constexpr qsizetype maxShown = 200;
 };
 
 // The calendar page of the open island: the weekday and date over today's agenda on the left, the
