@@ -4,6 +4,7 @@
 #include "Island/NotchWindowController.h"
 #include "Base/MainQueue.h"
 #include "Base/UnixSignals.h"
+#include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
 
 #include "VeskVersion.h"
@@ -33,7 +34,9 @@ int main(int argc, char *argv[])
     // Fontconfig keeps one configuration for the process and may be started from any thread; the
     // thread is done before anything else starts.
     std::thread fonts([] { FcInit(); });
+    vesk::chooseQtPlatform();
     QApplication app(argc, argv);
+    vesk::restoreQtPlatformEnvironment();
     fonts.join();
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
