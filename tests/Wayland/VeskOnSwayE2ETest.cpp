@@ -3,6 +3,7 @@
 // island shows at the top centre of both outputs (the second at scale 2), swells under the
 // pointer, opens on a click, lets a click beside it through to the window beneath, and never takes
 // that window's keyboard focus.
+#include "SettledRect.h"
 #include "WaylandSupport.h"
 
 #include <QDir>
@@ -45,23 +46,10 @@ std::optional<QRect> islandIn(const QImage &shot)
 
 std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
 
-// The island once it has stopped changing for half a second.
+// The island once it has stopped changing.
 std::optional<QRect> settledIsland(const QString &output, int timeoutMs = 15000)
 {
-    std::optional<QRect> last;
-    QElapsedTimer still;
-    const bool settled = waitFor(
-        [&] {
-            const auto now = island(output);
-            if (!now || now != last) {
-                last = now;
-                still.start();
-                return false;
-            }
-            return still.elapsed() >= 500;
-        },
-        timeoutMs);
-    return settled ? last : std::nullopt;
+    return settledRect([&] { return island(output); }, timeoutMs);
 }
 
 class VeskOnSwayE2ETest : public ::testing::Test {

@@ -368,11 +368,7 @@ void WaylandPanelWindow::setShapeRegion(const QRegion &region)
     if (region == shape_)
         return;
     shape_ = region;
-    if (!surface_)
-        return;
-    applyInputRegion();
-    wl_surface_commit(surface_);
-    connection_.flush();
+    commitInputRegion();
 }
 
 void WaylandPanelWindow::setIgnoresPointer(bool ignores)
@@ -380,6 +376,11 @@ void WaylandPanelWindow::setIgnoresPointer(bool ignores)
     if (ignores == ignoresPointer_)
         return;
     ignoresPointer_ = ignores;
+    commitInputRegion();
+}
+
+void WaylandPanelWindow::commitInputRegion()
+{
     if (!surface_)
         return;
     applyInputRegion();

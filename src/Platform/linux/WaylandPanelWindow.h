@@ -58,6 +58,8 @@ private:
     void destroySurface();
     void place();
     void applyInputRegion();
+    // The same, taking effect at once.
+    void commitInputRegion();
     // Sends what changed since the last frame when the compositor is ready for one.
     void present(const QRegion &changed);
     void sendFrame();
