@@ -7,6 +7,7 @@
 #include "Base/UnixSignals.h"
 #include "Platform/DisplayAccess.h"
 #include "Platform/IslandDisplayClaim.h"
+#include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
 
 #include "VeskVersion.h"
@@ -40,6 +41,9 @@ int main(int argc, char *argv[])
     case vesk::LaunchOptions::Action::run:
         break;
     }
+    // Wayland where the compositor offers the panels a layer shell, X11 otherwise: only then is it
+    // known whether an X display is needed at all.
+    vesk::chooseQtPlatform();
     if (const std::string reason = vesk::displayUnavailableReason(); !reason.empty()) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         return vesk::LaunchOptions::noDisplayStatus;
@@ -59,6 +63,7 @@ int main(int argc, char *argv[])
     // thread is done before anything else starts.
     std::thread fonts([] { FcInit(); });
     QApplication app(argc, argv);
+    vesk::restoreQtPlatformEnvironment();
     fonts.join();
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));

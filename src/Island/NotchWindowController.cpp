@@ -63,6 +63,11 @@ void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at)
         if (item.action)
             QObject::connect(action, &QAction::triggered, menu, item.action);
     }
+    // On Wayland a menu can be a pop-up only of a Qt window, and the island's panel is none: the
+    // menu is a window of its own there, and a fixed size tells tiling compositors to float it
+    // rather than give it a tile.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        menu->setFixedSize(menu->sizeHint());
     menu->popup(at.toPoint());
 }
 }  // namespace

@@ -33,6 +33,29 @@ QRegion takeChangedPixels(QImage &shown, const QImage &image, const QRegion &cha
     return copied;
 }
 
+void applyOpacity(QImage &shown, const QImage &content, const QRect &area, double opacity)
+{
+    const QRect r = area & content.rect() & shown.rect();
+    if (opacity >= 1) {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::memcpy(shown.scanLine(y) + size_t(r.x()) * 4, content.constScanLine(y) + size_t(r.x()) * 4,
+                        size_t(r.width()) * 4);
+        return;
+    }
+    // Premultiplied: every channel scales alike.
+    const quint32 factor = quint32(qBound(0.0, opacity, 1.0) * 256.0);
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        const auto *from = reinterpret_cast<const quint32 *>(content.constScanLine(y));
+        auto *to = reinterpret_cast<quint32 *>(shown.scanLine(y));
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const quint32 p = from[x];
+            const quint32 rb = (((p & 0x00ff00ffu) * factor) >> 8) & 0x00ff00ffu;
+            const quint32 ag = ((((p >> 8) & 0x00ff00ffu) * factor)) & 0xff00ff00u;
+            to[x] = ag | rb;
+        }
+    }
+}
+
 QString plainTooltipText(const QString &text)
 {
     QString line = text;

@@ -113,12 +113,18 @@ public:
 // size or format, `shown` becomes a copy of the whole image and so does the result.
 QRegion takeChangedPixels(QImage &shown, const QImage &image, const QRegion &changed);
 
+// Writes into `shown` within `area` the premultiplied pixels of `content` there with `opacity` (0 to
+// 1) applied; at 1 they are copied as they are. Both images are ARGB32 premultiplied, pixel for
+// pixel at the same places.
+void applyOpacity(QImage &shown, const QImage &content, const QRect &area, double opacity);
+
 // A tooltip's text as the panel shows it: one line (line breaks and other control characters
 // become spaces), trimmed; markup stays literal.
 QString plainTooltipText(const QString &text);
 
-// The desktop's panel window: an X11 window when an X display is reachable (the display Qt uses,
-// else $DISPLAY), otherwise one that draws nothing and receives nothing.
+// The desktop's panel window: a layer surface where Qt runs on a Wayland compositor that offers a
+// layer shell, else an X11 window when an X display is reachable (the display Qt uses, else
+// $DISPLAY), otherwise one that draws nothing and receives nothing.
 std::unique_ptr<PanelWindow> makePanelWindow();
 
 }  // namespace vesk

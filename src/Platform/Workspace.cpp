@@ -3,12 +3,64 @@
 #include "Platform/InstalledService.h"
 
 #include "Platform/linux/EwmhWorkspace.h"
+#include "Platform/linux/ForeignToplevelWorkspace.h"
+#include "Platform/linux/SwayIpc.h"
+#include "Platform/linux/WaylandConnection.h"
+
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace vesk {
 
 namespace {
-InstalledService<Workspace, EwmhWorkspace> installed;
-}
+
+// EWMH where Qt's windows are on X11. On Wayland an X11 window manager (XWayland's) sees only X11
+// windows, so there the compositor's list of windows tells, where it offers one, and sway's socket
+// the workspace switches.
+class DesktopWorkspace final : public Workspace {
+public:
+    DesktopWorkspace()
+    {
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland")) {
+#ifdef VESK_WAYLAND
+            if (auto *connection = WaylandConnection::shared()) {
+                auto toplevels = std::make_unique<ForeignToplevelWorkspace>(*connection);
+                if (toplevels->available())
+                    workspace_ = std::move(toplevels);
+            }
+#endif
+        } else {
+            workspace_ = std::make_unique<EwmhWorkspace>();
+        }
+        if (!workspace_)
+            return;
+        // Sway tells its workspace switches over its own socket; no protocol does.
+        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"))
+            if (SwayIpc *sway = SwayIpc::shared())
+                swaySpace_ = sway->workspaceChanged.connect([this] { activeSpaceChanged(); });
+        space_ = workspace_->activeSpaceChanged.connect([this] { activeSpaceChanged(); });
+        windows_ = workspace_->windowsChanged.connect([this] { windowsChanged(); });
+        frontmost_ = workspace_->frontmostApplicationChanged.connect(
+            [this](const std::optional<QString> &app) { frontmostApplicationChanged(app); });
+    }
+    bool isFullscreen(const QRectF &displayPixels) const override
+    {
+        return workspace_ && workspace_->isFullscreen(displayPixels);
+    }
+    std::optional<QString> frontmostApplication() const override
+    {
+        return workspace_ ? workspace_->frontmostApplication() : std::nullopt;
+    }
+
+private:
+    std::unique_ptr<Workspace> workspace_;
+    Connection space_, windows_, frontmost_, swaySpace_;
+};
+
+InstalledService<Workspace, DesktopWorkspace> installed;
+
+}  // namespace
 
 Workspace &workspace() { return installed.get(); }
 

@@ -2,10 +2,10 @@
 
 // The built program's island as an outside observer sees it on the X screen that scripts/run-tests
 // starts: where its black shape lies on screen, and when it has stopped moving.
+#include "SettledRect.h"
 #include "TestSupport.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QRect>
 
 #include "X11ProbeSupport.h"
@@ -44,24 +44,10 @@ inline std::optional<QRect> islandOnScreen(X11Probe &probe)
     return std::nullopt;
 }
 
-// The island's rectangle once it has stopped moving: unchanged for half a second, which the tail of
-// an opening spring (a pixel every few frames) does not stay still for.
+// The island's rectangle once it has stopped moving.
 inline std::optional<QRect> settledIslandOnScreen(X11Probe &probe, int timeoutMs)
 {
-    std::optional<QRect> last;
-    QElapsedTimer still;
-    const bool settled = waitFor(
-        [&] {
-            const auto now = islandOnScreen(probe);
-            if (!now || now != last) {
-                last = now;
-                still.start();
-                return false;
-            }
-            return still.elapsed() >= 500;
-        },
-        timeoutMs);
-    return settled ? last : std::nullopt;
+    return settledRect([&] { return islandOnScreen(probe); }, timeoutMs);
 }
 
 }  // namespace vesk::test

@@ -5,6 +5,8 @@
 #include <QString>
 
 #include "Platform/sim/SimPanelWindow.h"
+#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/WaylandPanelWindow.h"
 #include "Platform/linux/X11PanelWindow.h"
 
 #include "Base/Clock.h"
@@ -51,24 +53,6 @@ void opaqueRuns(const QImage &image, int y, std::vector<std::pair<int, int>> &ru
         } else if (!opaque && start >= 0) {
             runs.emplace_back(start, x);
             start = -1;
-        }
-    }
-}
-
-// `shown` within `area` as `content` there with `opacity` applied (premultiplied: every channel
-// scales alike).
-void applyOpacity(QImage &shown, const QImage &content, const QRect &area, double opacity)
-{
-    const quint32 factor = quint32(qBound(0.0, opacity, 1.0) * 256.0);
-    const QRect r = area & content.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-        const auto *from = reinterpret_cast<const quint32 *>(content.constScanLine(y));
-        auto *to = reinterpret_cast<quint32 *>(shown.scanLine(y));
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const quint32 p = from[x];
-            const quint32 rb = (((p & 0x00ff00ffu) * factor) >> 8) & 0x00ff00ffu;
-            const quint32 ag = ((((p >> 8) & 0x00ff00ffu) * factor)) & 0xff00ff00u;
-            to[x] = ag | rb;
         }
     }
 }
@@ -668,6 +652,12 @@ void X11PanelWindow::handleInput(int type, void *data)
 
 std::unique_ptr<PanelWindow> makePanelWindow()
 {
+#ifdef VESK_WAYLAND
+    // Qt on Wayland: the panels are layer surfaces of the same compositor.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        if (auto *connection = WaylandConnection::shared())
+            return std::make_unique<WaylandPanelWindow>(*connection);
+#endif
     if (auto *connection = X11EventConnection::shared())
         return std::make_unique<X11PanelWindow>(*connection);
     return std::make_unique<SimPanelWindow>();

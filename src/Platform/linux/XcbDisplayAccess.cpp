@@ -14,8 +14,8 @@ std::string displayUnavailableReason()
         return {};
     const char *display = std::getenv("DISPLAY");
     if (!display || !*display)
-        return "Vesk needs an X11 display to show its island, and DISPLAY is not set: start it from an X11 "
-               "desktop session (or XWayland)";
+        return "Vesk needs an X11 display to show its island (or a Wayland compositor that offers a layer "
+               "shell), and DISPLAY is not set: start it from a desktop session";
     int screen = 0;
     xcb_connection_t *connection = xcb_connect(display, &screen);
     const int error = xcb_connection_has_error(connection);

@@ -1,6 +1,12 @@
 #include "Platform/InstalledService.h"
 #include "Platform/KeyboardState.h"
+#include "Platform/linux/LedKeyboardState.h"
+#include "Platform/linux/SwayIpc.h"
 #include "Platform/linux/XcbKeyboard.h"
+
+#include <QGuiApplication>
+
+#include <memory>
 
 namespace vesk {
 
@@ -32,7 +38,38 @@ private:
     Connection connection_;
 };
 
-InstalledService<KeyboardState, XkbKeyboardState> installed;
+// XKB where Qt's windows are on X11. On Wayland XKB's state (through XWayland) follows only while an
+// X11 window has the focus, so there, and without XKB, the keyboards' lights tell Caps Lock and
+// sway, where it runs, the layout.
+class DesktopKeyboardState final : public KeyboardState {
+public:
+    DesktopKeyboardState()
+    {
+        const bool wayland = qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland");
+        if (!wayland && XcbKeyboard::shared()) {
+            state_ = std::make_unique<XkbKeyboardState>();
+        } else {
+            state_ = std::make_unique<LedKeyboardState>();
+            if ((sway_ = SwayIpc::shared()))
+                swayLayout_ = sway_->layoutChanged.connect([this] { layoutChanged(); });
+        }
+        modifiers_ = state_->modifiersChanged.connect([this] { modifiersChanged(); });
+        layout_ = state_->layoutChanged.connect([this] { layoutChanged(); });
+    }
+    bool capsLock() const override { return state_->capsLock(); }
+    std::optional<std::string> layoutName() const override
+    {
+        return sway_ ? sway_->layoutName() : state_->layoutName();
+    }
+    bool notifiesEveryChange() const override { return state_->notifiesEveryChange(); }
+
+private:
+    std::unique_ptr<KeyboardState> state_;
+    SwayIpc *sway_ = nullptr;
+    Connection modifiers_, layout_, swayLayout_;
+};
+
+InstalledService<KeyboardState, DesktopKeyboardState> installed;
 
 }  // namespace
 

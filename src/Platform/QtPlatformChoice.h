@@ -1,0 +1,14 @@
+#pragma once
+
+namespace vesk {
+
+// Chooses the display server Qt's windows go to, before the application object is made, so that
+// every window of Vesk is on the one its panels use: Wayland where the compositor (WAYLAND_DISPLAY)
+// offers a layer shell for the panels, X11 otherwise (through XWayland on a compositor without
+// one). A platform the user or a test chose (QT_QPA_PLATFORM) stands.
+void chooseQtPlatform();
+// Once the application object is made: programs started from Vesk see the environment Vesk was
+// given, not its choice.
+void restoreQtPlatformEnvironment();
+
+}  // namespace vesk

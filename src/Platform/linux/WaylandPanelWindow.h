@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Base/Signal.h"
+#include "Platform/PanelWindow.h"
+#include "Platform/linux/WaylandPlacement.h"
+
+#include <memory>
+#include <vector>
+
+struct wl_surface;
+struct wl_callback;
+struct wl_buffer;
+struct zwlr_layer_surface_v1;
+
+namespace vesk {
+
+class WaylandConnection;
+struct WaylandOutput;
+
+// The panel as a layer surface on the overlay layer of the output that holds its frame, anchored
+// to the output's top-left corner by margins, reserving no room, taking no keyboard focus. Pixels
+// go through shared-memory buffers at the output's scale, only the changed rectangles are sent,
+// and no more often than the compositor shows frames. Pointer input counts only over the shape
+// region: everywhere else it reaches the windows beneath.
+class WaylandPanelWindow final : public PanelWindow {
+public:
+    explicit WaylandPanelWindow(WaylandConnection &connection);
+    ~WaylandPanelWindow() override;
+
+    void setFrame(const QRect &frame) override;
+    QRect frame() const override { return frame_; }
+    void updateContent(const QImage &image, const QRegion &changed) override;
+    void drawContent(const std::function<QRegion(QImage &)> &draw) override;
+    void setOpacity(double opacity) override;
+    double opacity() const override { return opacity_; }
+    void show() override;
+    void hide() override;
+    bool isVisible() const override { return visible_; }
+    void setShapeRegion(const QRegion &region) override;
+    void setIgnoresPointer(bool ignores) override;
+    bool ignoresPointer() const override { return ignoresPointer_; }
+    void setKeyboardFocus(bool focused) override;
+    bool hasKeyboardFocus() const override { return focused_; }
+    void setCursor(Qt::CursorShape shape) override;
+    Qt::CursorShape cursor() const override { return cursorShape_; }
+    std::uint64_t nativeId() const override { return reinterpret_cast<std::uintptr_t>(surface_); }
+
+    // The output the surface is on (its connector name), empty while there is no surface.
+    QString outputName() const;
+    // Buffers made so far for the present size (for tests of their reuse).
+    size_t bufferCount() const { return buffers_.size(); }
+
+private:
+    struct Buffer;
+    struct Listeners;
+
+    void createSurface();
+    void destroySurface();
+    void place();
+    void applyInputRegion();
+    // The same, taking effect at once.
+    void commitInputRegion();
+    // Sends what changed since the last frame when the compositor is ready for one.
+    void present(const QRegion &changed);
+    void sendFrame();
+    Buffer *freeBuffer();
+    void outputsChanged(const WaylandOutput *removed);
+
+    WaylandConnection &connection_;
+    QRect frame_{0, 0, 1, 1};
+    QImage content_;
+    double opacity_ = 1;
+    bool visible_ = false;
+    bool focused_ = false;
+    bool ignoresPointer_ = false;
+    QRegion shape_;
+    Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
+    uint32_t enterSerial_ = 0;
+    bool pointerInside_ = false;
+
+    LayerPlacement placement_;
+    const WaylandOutput *output_ = nullptr;
+    wl_surface *surface_ = nullptr;
+    zwlr_layer_surface_v1 *layer_ = nullptr;
+    wl_callback *frameCallback_ = nullptr;
+    bool configured_ = false;
+    QRegion pending_;  // buffer pixels changed since the last frame sent
+    std::vector<std::unique_ptr<Buffer>> buffers_;
+    Connection outputsConnection_;
+};
+
+}  // namespace vesk

@@ -1,0 +1,118 @@
+// Where a panel goes as a layer surface and what it makes of the pointer's scrolling: the parts of
+// the Wayland panel that need no compositor.
+#include "Platform/linux/WaylandPlacement.h"
+
+#include <gtest/gtest.h>
+
+using namespace vesk;
+
+namespace {
+
+// Two outputs side by side as a compositor lays them out: 1920x1080 at scale 1, then a 3840x2160
+// panel at scale 2 (1920x1080 logical) right of it.
+const std::vector<WaylandOutputGeometry> outputs{{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 1920, 1080), 2}};
+
+TEST(WaylandPlacement, PutsAFrameOnTheOutputThatHoldsItsTopCentreInThatOutputsUnits)
+{
+    // The island's frame on the first output: 760x300 centred at the top.
+    LayerPlacement first = placeLayerSurface(QRect(580, 0, 760, 300), outputs);
+    EXPECT_EQ(first.output, 0);
+    EXPECT_EQ(first.scale, 1);
+    EXPECT_EQ(first.size, QSize(760, 300));
+    EXPECT_EQ(first.margin, QPoint(580, 0));
+    EXPECT_EQ(first.bufferSize, QSize(760, 300));
+
+    // On the second, the frame's pixels keep the output's logical origin and double only the size:
+    // 1920 + 3840 / 2 - 760 = 3080 wide 1520, which is 580 points from the output's left edge.
+    LayerPlacement second = placeLayerSurface(QRect(3080, 0, 1520, 600), outputs);
+    EXPECT_EQ(second.output, 1);
+    EXPECT_EQ(second.scale, 2);
+    EXPECT_EQ(second.size, QSize(760, 300));
+    EXPECT_EQ(second.margin, QPoint(580, 0));
+    EXPECT_EQ(second.bufferSize, QSize(1520, 600));
+}
+
+TEST(WaylandPlacement, RoundsAnOddFrameUpToWholePointsAndTakesTheNearestOutputWhenNoneHoldsIt)
+{
+    // 761x301 pixels at scale 2 need a 381x151 point surface, whose buffer is 762x302.
+    LayerPlacement odd = placeLayerSurface(QRect(3080, 0, 761, 301), outputs);
+    EXPECT_EQ(odd.size, QSize(381, 151));
+    EXPECT_EQ(odd.bufferSize, QSize(762, 302));
+
+    // Past the right edge of everything: the nearest output is the second.
+    EXPECT_EQ(placeLayerSurface(QRect(9000, 0, 100, 100), outputs).output, 1);
+    // Above the desktop: the output below it.
+    EXPECT_EQ(placeLayerSurface(QRect(100, -500, 100, 100), outputs).output, 0);
+    // Nothing to place on, or nothing to place.
+    EXPECT_EQ(placeLayerSurface(QRect(0, 0, 100, 100), {}).output, -1);
+    EXPECT_EQ(placeLayerSurface(QRect(), outputs).output, -1);
+}
+
+TEST(WaylandPlacement, InputRegionsGrowToWholePointsSoNoPixelOfTheShapeIsLost)
+{
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(3, 5, 10, 10)), 1), QRegion(QRect(3, 5, 10, 10)));
+    // Pixels 3..12 at scale 2 are points 1..6.
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(3, 5, 10, 10)), 2), QRegion(QRect(1, 2, 6, 6)));
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(-3, 0, 4, 2)), 2), QRegion(QRect(-2, 0, 3, 1)));
+    EXPECT_TRUE(surfaceRegion(QRegion(), 2).isEmpty());
+}
+
+TEST(WaylandPlacement, ButtonsKeepTheIslandsNumbers)
+{
+    EXPECT_EQ(panelButton(0x110), 1);
+    EXPECT_EQ(panelButton(0x112), 2);
+    EXPECT_EQ(panelButton(0x111), 3);
+    EXPECT_EQ(panelButton(0x113), 8);
+    EXPECT_EQ(panelButton(0x114), 9);
+    EXPECT_EQ(panelButton(0x115), 0);
+}
+
+TEST(WaylandPlacement, AWheelScrollsANotchAtATime)
+{
+    PointerAxisFrame frame;
+    frame.source = PointerAxisFrame::Source::wheel;
+    frame.value[0] = 30;
+    frame.hasValue[0] = true;
+    frame.discrete[0] = 2;
+    frame.timestamp = 1.5;
+    const auto events = scrollEvents(frame);
+    ASSERT_EQ(events.size(), 2u);
+    for (const auto &e : events) {
+        EXPECT_EQ(e.dy, 1);
+        EXPECT_EQ(e.dx, 0);
+        EXPECT_FALSE(e.precise);
+        EXPECT_EQ(e.timestamp, 1.5);
+    }
+
+    // A wheel that says nothing of notches: its units count, and a small turn still is one.
+    PointerAxisFrame plain;
+    plain.source = PointerAxisFrame::Source::wheel;
+    plain.value[1] = -4;
+    plain.hasValue[1] = true;
+    const auto left = scrollEvents(plain);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].dx, -1);
+    EXPECT_EQ(left[0].dy, 0);
+}
+
+TEST(WaylandPlacement, ATouchpadScrollsByItsTravelInPointsAndItsStopAddsNothing)
+{
+    PointerAxisFrame frame;
+    frame.source = PointerAxisFrame::Source::finger;
+    frame.value[0] = 7.5;
+    frame.value[1] = -2.25;
+    frame.hasValue[0] = frame.hasValue[1] = true;
+    const auto events = scrollEvents(frame);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_TRUE(events[0].precise);
+    EXPECT_DOUBLE_EQ(events[0].dy, 7.5);
+    EXPECT_DOUBLE_EQ(events[0].dx, -2.25);
+
+    PointerAxisFrame stop;
+    stop.source = PointerAxisFrame::Source::finger;
+    stop.hasValue[0] = true;  // the axis event of value 0 that ends a stroke
+    stop.stopped[0] = true;
+    EXPECT_TRUE(scrollEvents(stop).empty());
+}
+
+}  // namespace

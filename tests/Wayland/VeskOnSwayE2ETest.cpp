@@ -1,0 +1,167 @@
+// The built program on the headless Wayland compositor that scripts/run-tests starts, as a user of
+// a wlroots desktop runs it: no X server at all, a native window filling the first output. The
+// island shows at the top centre of both outputs (the second at scale 2), swells under the
+// pointer, opens on a click, lets a click beside it through to the window beneath, and never takes
+// that window's keyboard focus.
+#include "SettledRect.h"
+#include "WaylandSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#ifdef VESK_WAYLAND
+
+using namespace vesk::test;
+
+namespace {
+
+// The island on a screenshot: the black run through the top centre a few pixels below the top, and
+// the black column down its middle. None when the top centre is not black.
+std::optional<QRect> islandIn(const QImage &shot)
+{
+    if (shot.isNull())
+        return std::nullopt;
+    const auto black = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+    };
+    const int cx = shot.width() / 2, top = 5;
+    if (!black(cx, top))
+        return std::nullopt;
+    int left = cx, right = cx, bottom = top;
+    while (left > 0 && black(left - 1, top))
+        --left;
+    while (right < shot.width() - 1 && black(right + 1, top))
+        ++right;
+    while (bottom < shot.height() - 1 && black(cx, bottom + 1))
+        ++bottom;
+    return QRect(QPoint(left, 0), QPoint(right, bottom));
+}
+
+std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
+
+// The island once it has stopped changing.
+std::optional<QRect> settledIsland(const QString &output, int timeoutMs = 15000)
+{
+    return settledRect([&] { return island(output); }, timeoutMs);
+}
+
+class VeskOnSwayE2ETest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!useSway())
+            GTEST_SKIP() << "no test compositor";
+        ASSERT_TRUE(secondOutputAtScale2());
+        ASSERT_TRUE(swaymsg({QStringLiteral("focus"), QStringLiteral("output"), QStringLiteral("HEADLESS-1")}));
+        ASSERT_TRUE(pointerTo(200, 900));
+        beneath = std::make_unique<NativeWindow>("vesk-test-beneath");
+        ASSERT_TRUE(waitFor([&] {
+            beneath->dispatch();
+            return beneath->mapped() && focusedAppId() == QStringLiteral("vesk-test-beneath");
+        }));
+
+        // Past the tour, with an island on every display.
+        ASSERT_TRUE(QDir().mkpath(home.path() + "/config/vesk"));
+        QFile settings(home.path() + "/config/vesk/settings.json");
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
+        settings.close();
+
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("WAYLAND_DISPLAY"), swayDisplay());
+        // Nothing but the compositor: no X server, and Vesk chooses Qt's platform itself.
+        for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM", "VESK_DEBUG_DIR", "VESK_DEBUG_ONBOARDING",
+                                 "VESK_DEBUG_RECORD", "VESK_DEBUG_STYLE"})
+            env.remove(QString::fromLatin1(name));
+        vesk.setProcessEnvironment(env);
+        vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
+        ASSERT_TRUE(vesk.waitForStarted(10000));
+    }
+    void TearDown() override
+    {
+        if (vesk.state() != QProcess::NotRunning) {
+            ::kill(pid_t(vesk.processId()), SIGTERM);
+            vesk.waitForFinished(10000);
+        }
+        beneath.reset();
+    }
+
+    QTemporaryDir home;
+    QProcess vesk;
+    std::unique_ptr<NativeWindow> beneath;
+};
+
+TEST_F(VeskOnSwayE2ETest, IslandAtTheTopCentreOfEachOutputAtItsScale)
+{
+    const auto first = settledIsland(QStringLiteral("HEADLESS-1"));
+    ASSERT_TRUE(first.has_value()) << vesk.readAllStandardError().toStdString();
+    EXPECT_NEAR(first->center().x(), 960, 2);
+    EXPECT_GT(first->width(), 100);
+    // The second output's screenshot is in its own device pixels: the same island, twice the size.
+    const auto second = settledIsland(QStringLiteral("HEADLESS-2"));
+    ASSERT_TRUE(second.has_value());
+    EXPECT_NEAR(second->center().x(), 960, 2);
+    EXPECT_NEAR(second->width(), first->width() * 2, 4);
+    EXPECT_NEAR(second->height(), first->height() * 2, 4);
+    // Showing the island took the keyboard from no one.
+    EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
+}
+
+TEST_F(VeskOnSwayE2ETest, HoverSwellsAClickOpensAndAClickBesideReachesTheWindowBeneath)
+{
+    const auto closed = settledIsland(QStringLiteral("HEADLESS-1"));
+    ASSERT_TRUE(closed.has_value()) << vesk.readAllStandardError().toStdString();
+
+    // A little right of the middle: the compositor draws the cursor into its screenshots, and the
+    // island is measured down its middle column.
+    const int x = 960 + 25;
+    ASSERT_TRUE(pointerTo(x, closed->height() / 2));
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = island(QStringLiteral("HEADLESS-1"));
+        return now && now->width() > closed->width();
+    }, 5000)) << "the island did not swell under the pointer";
+
+    ASSERT_TRUE(click(x, closed->height() / 2));
+    const auto opened = [&] {
+        const auto now = island(QStringLiteral("HEADLESS-1"));
+        return now && now->height() > closed->height() * 2;
+    };
+    EXPECT_TRUE(waitFor(opened, 5000)) << "the island did not open on a click";
+    beneath->dispatch();
+    EXPECT_EQ(beneath->presses(), 0);
+    EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
+
+    // Far beside the island but within the panel's frame (760 wide at the top centre), then out of
+    // it: both clicks reach the window beneath, and the island closes once the pointer has left.
+    ASSERT_TRUE(click(960 - 370, 280));
+    ASSERT_TRUE(click(200, 900));
+    EXPECT_TRUE(waitFor([&] {
+        beneath->dispatch();
+        return beneath->presses() == 2;
+    }));
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = island(QStringLiteral("HEADLESS-1"));
+        return now && now->height() <= closed->height() + 2;
+    }, 10000)) << "the island stayed open after the pointer left";
+    EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
+}
+
+}  // namespace
+
+#else
+
+TEST(VeskOnSwayE2ETest, BuiltWithoutWayland)
+{
+    GTEST_SKIP() << "built without Wayland";
+}
+
+#endif

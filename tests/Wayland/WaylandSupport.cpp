@@ -1,0 +1,206 @@
+#include "WaylandSupport.h"
+
+#ifdef VESK_WAYLAND
+
+#include "xdg-shell-client.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <wayland-client.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace vesk::test {
+
+namespace {
+
+QString focusedIn(const QJsonObject &node)
+{
+    if (node.value(QStringLiteral("focused")).toBool())
+        return node.value(QStringLiteral("app_id")).toString();
+    for (const char *key : {"nodes", "floating_nodes"}) {
+        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray()) {
+            const QString found = focusedIn(child.toObject());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+QString focusedAppId()
+{
+    const auto tree = swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")});
+    if (!tree)
+        return {};
+    return focusedIn(QJsonDocument::fromJson(tree->toUtf8()).object());
+}
+
+struct NativeWindowListeners {
+    static void global(void *data, wl_registry *registry, uint32_t name, const char *interface, uint32_t version)
+    {
+        auto *w = static_cast<NativeWindow *>(data);
+        if (std::strcmp(interface, wl_compositor_interface.name) == 0)
+            w->compositor_ = static_cast<wl_compositor *>(wl_registry_bind(registry, name, &wl_compositor_interface, 4));
+        else if (std::strcmp(interface, wl_shm_interface.name) == 0)
+            w->shm_ = static_cast<wl_shm *>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+        else if (std::strcmp(interface, wl_seat_interface.name) == 0 && !w->seat_)
+            w->seat_ = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 5));
+        else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
+            w->wmBase_ = static_cast<xdg_wm_base *>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    }
+    static void globalRemove(void *, wl_registry *, uint32_t) {}
+    static constexpr wl_registry_listener registry{global, globalRemove};
+
+    static void ping(void *, xdg_wm_base *base, uint32_t serial) { xdg_wm_base_pong(base, serial); }
+    static constexpr xdg_wm_base_listener wmBase{ping};
+
+    static void surfaceConfigure(void *data, xdg_surface *surface, uint32_t serial)
+    {
+        xdg_surface_ack_configure(surface, serial);
+        auto *w = static_cast<NativeWindow *>(data);
+        w->configured(w->width_, w->height_);
+    }
+    static constexpr xdg_surface_listener surface{surfaceConfigure};
+
+    static void toplevelConfigure(void *data, xdg_toplevel *, int32_t width, int32_t height, wl_array *)
+    {
+        auto *w = static_cast<NativeWindow *>(data);
+        w->width_ = width > 0 ? width : 640;
+        w->height_ = height > 0 ? height : 480;
+    }
+    static void toplevelClose(void *, xdg_toplevel *) {}
+    static constexpr xdg_toplevel_listener toplevel{toplevelConfigure, toplevelClose};
+
+    static void enter(void *, wl_pointer *, uint32_t, wl_surface *, wl_fixed_t, wl_fixed_t) {}
+    static void leave(void *, wl_pointer *, uint32_t, wl_surface *) {}
+    static void motion(void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {}
+    static void axis(void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {}
+    static void frame(void *, wl_pointer *) {}
+    static void axisSource(void *, wl_pointer *, uint32_t) {}
+    static void axisStop(void *, wl_pointer *, uint32_t, uint32_t) {}
+    static void axisDiscrete(void *, wl_pointer *, uint32_t, int32_t) {}
+    static void axisValue120(void *, wl_pointer *, uint32_t, int32_t) {}
+    static constexpr wl_pointer_listener pointer{enter, leave, motion, NativeWindow::pointerButton, axis, frame,
+                                                 axisSource, axisStop, axisDiscrete, axisValue120};
+
+    static void capabilities(void *data, wl_seat *seat, uint32_t caps)
+    {
+        auto *w = static_cast<NativeWindow *>(data);
+        if ((caps & WL_SEAT_CAPABILITY_POINTER) && !w->pointer_) {
+            w->pointer_ = wl_seat_get_pointer(seat);
+            wl_pointer_add_listener(w->pointer_, &pointer, w);
+        }
+    }
+    static void seatName(void *, wl_seat *, const char *) {}
+    static constexpr wl_seat_listener seat{capabilities, seatName};
+};
+
+NativeWindow::NativeWindow(const char *appId, quint32 colour) : colour_(colour)
+{
+    display_ = wl_display_connect(nullptr);
+    if (!display_)
+        return;
+    wl_registry *registry = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry, &NativeWindowListeners::registry, this);
+    wl_display_roundtrip(display_);
+    if (!compositor_ || !shm_ || !wmBase_)
+        return;
+    xdg_wm_base_add_listener(wmBase_, &NativeWindowListeners::wmBase, this);
+    if (seat_)
+        wl_seat_add_listener(seat_, &NativeWindowListeners::seat, this);
+    surface_ = wl_compositor_create_surface(compositor_);
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(wmBase_, surface_);
+    xdg_surface_add_listener(xdgSurface_, &NativeWindowListeners::surface, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    xdg_toplevel_add_listener(toplevel_, &NativeWindowListeners::toplevel, this);
+    xdg_toplevel_set_app_id(toplevel_, appId);
+    xdg_toplevel_set_title(toplevel_, appId);
+    wl_surface_commit(surface_);
+    wl_display_roundtrip(display_);
+}
+
+NativeWindow::~NativeWindow()
+{
+    if (!display_)
+        return;
+    if (buffer_)
+        wl_buffer_destroy(buffer_);
+    if (toplevel_)
+        xdg_toplevel_destroy(toplevel_);
+    if (xdgSurface_)
+        xdg_surface_destroy(xdgSurface_);
+    if (surface_)
+        wl_surface_destroy(surface_);
+    wl_display_roundtrip(display_);
+    wl_display_disconnect(display_);
+}
+
+void NativeWindow::dispatch()
+{
+    if (!display_)
+        return;
+    wl_display_flush(display_);
+    wl_display_roundtrip(display_);
+}
+
+void NativeWindow::configured(int width, int height)
+{
+    // The compositor may first leave the size to the window, then tile it: each new size gets a
+    // buffer of its own, so that the window covers all the room it was given.
+    if (width <= 0 || height <= 0 || (mapped_ && QSize(width, height) == bufferSize_))
+        return;
+    if (buffer_)
+        wl_buffer_destroy(buffer_);
+    buffer_ = nullptr;
+    bufferSize_ = QSize(width, height);
+    const int stride = width * 4;
+    const size_t bytes = size_t(stride) * size_t(height);
+    const int fd = memfd_create("native-window", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0)
+        return;
+    auto *pixels = static_cast<quint32 *>(mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    if (pixels == MAP_FAILED) {
+        close(fd);
+        return;
+    }
+    for (size_t i = 0; i < bytes / 4; ++i)
+        pixels[i] = colour_;
+    munmap(pixels, bytes);
+    wl_shm_pool *pool = wl_shm_create_pool(shm_, fd, int32_t(bytes));
+    buffer_ = wl_shm_pool_create_buffer(pool, 0, width, height, stride, WL_SHM_FORMAT_ARGB8888);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    wl_surface_attach(surface_, buffer_, 0, 0);
+    wl_surface_damage_buffer(surface_, 0, 0, width, height);
+    wl_surface_commit(surface_);
+    mapped_ = true;
+}
+
+void NativeWindow::setFullscreen(bool fullscreen)
+{
+    if (!toplevel_)
+        return;
+    if (fullscreen)
+        xdg_toplevel_set_fullscreen(toplevel_, nullptr);
+    else
+        xdg_toplevel_unset_fullscreen(toplevel_);
+    wl_display_flush(display_);
+}
+
+void NativeWindow::pointerButton(void *data, wl_pointer *, uint32_t, uint32_t, uint32_t, uint32_t state)
+{
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        ++static_cast<NativeWindow *>(data)->presses_;
+}
+
+}  // namespace vesk::test
+
+#endif
