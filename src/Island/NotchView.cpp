@@ -81,7 +81,7 @@ Element rim(const IslandShape &outline)
                                UnitPoint::top(),
                                UnitPoint::bottom()};
     // Stroked on the outline and clipped to it, so only the inner half of the line shows.
-    return Stroke(outline, light, StrokeStyle{.width = rimWidth}).clipShape(outline);
+    return Stroke(outline, light, StrokeStyle{.width = IslandMetrics::rimWidth}).clipShape(outline);
 }
 
 std::vector<MenuItem> contextMenu(const NotchViewSlots &s)
