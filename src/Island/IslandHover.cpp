@@ -17,7 +17,7 @@ void clickableHoverChanged(NotchViewModel *model, bool isVisible, bool tapsOnHov
     if (inside && !isVisible)
         return;
     if (model)
-        model->hoveredControls = std::max(0, model->hoveredControls + (inside ? 1 : -1));
+        model->controlHoverChanged(inside);
     if (!inside) {
         Cursor::set(Qt::ArrowCursor);
         return;

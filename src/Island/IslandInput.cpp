@@ -94,6 +94,17 @@ void IslandInput::pointerMoved(bool clicked)
         model_.close(false);  // a click anywhere outside the island closes it
 }
 
+void IslandInput::pointerMoved(MoveReport from)
+{
+    const QPointF at = mouseLocation();
+    if (lastMove_ && lastMove_->from != from && lastMove_->at == at) {
+        lastMove_.reset();  // the other report of the move just handled
+        return;
+    }
+    lastMove_ = HandledMove{from, at};
+    pointerMoved(false);
+}
+
 void IslandInput::pressOnPanel()
 {
     pointerMoved(false);

@@ -103,6 +103,11 @@ public:
 
     // Re-runs the hit test; `clicked` tells a left button press outside the application.
     void pointerMoved(bool clicked);
+    // Who reported a pointer move: the panel hears the moves over itself, the desktop's monitor
+    // hears every move. A move over the panel comes from both and is handled once: a report at
+    // the position the other one just handled is that same move.
+    enum class MoveReport { panel, monitor };
+    void pointerMoved(MoveReport from);
     // A left press that landed on the island's panel.
     void pressOnPanel();
     // A left release anywhere.
@@ -152,6 +157,11 @@ private:
     double lastWheelTurn_ = 0;
     double lastScrollStep_ = 0;
     bool wasInside_ = false;
+    struct HandledMove {
+        MoveReport from;
+        QPointF at;
+    };
+    std::optional<HandledMove> lastMove_;
 };
 
 // X reports a touchpad stroke as a plain run of deltas, with no gesture phases and no momentum.

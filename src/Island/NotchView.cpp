@@ -81,7 +81,7 @@ Element rim(const IslandShape &outline)
                                UnitPoint::top(),
                                UnitPoint::bottom()};
     // Stroked on the outline and clipped to it, so only the inner half of the line shows.
-    return Stroke(outline, light, StrokeStyle{.width = rimWidth}).clipShape(outline);
+    return Stroke(outline, light, StrokeStyle{.width = IslandMetrics::rimWidth}).clipShape(outline);
 }
 
 std::vector<MenuItem> contextMenu(const NotchViewSlots &s)
@@ -166,11 +166,11 @@ Element NotchView::body(const Env &) const
     if (p.showsBubble && s.bubble) {
         const NotchViewSlots::Bubble b{p.bubbleProgress,
                                        {size.width + 2 * outline.topRadius, size.height},
-                                       {m.bubbleWidth.get(), in.notchSize.height},
+                                       {m.bubbleWidth().get(), in.notchSize.height},
                                        bubbleGap,
                                        m.lastBubble.get()};
         NotchViewModel *target = &m;
-        bubble = s.bubble(m, b, [target](double width) { target->bubbleWidth = width; })
+        bubble = s.bubble(m, b, [target](double width) { target->setBubbleWidth(width); })
                      .animation(in.hasBubble ? Motion::open : Motion::close, in.hasBubble)
                      .allowsHitTesting(false);
     }
@@ -193,14 +193,9 @@ Element NotchView::body(const Env &) const
         .overlay(view(NotchShimmer{in.style, outline.topRadius, outline.bottomRadius}).opacity(p.shimmerOpacity))
         .overlay(rim(outline).opacity(p.rimOpacity).allowsHitTesting(false))
         .background(IslandShadow(outline, p.shadow, panelHeight - p.topPadding - size.height))
-        // The one-step memory: refreshed after each committed change and primed on first show.
-        .onChange<double>(size.height, [target](const double &, const double &h) { target->lastIslandHeight = h; })
-        .onChange<bool>(in.isHovering, [target](const bool &, const bool &h) { target->lastHoverState = h; })
-        .onChange<bool>(in.isPressed, [target](const bool &, const bool &pr) { target->lastPressState = pr; })
-        .onChange<NotchState>(state,
-                              [target](const NotchState &, const NotchState &now) {
-                                  target->lastStateWasExpanded = isExpanded(now);
-                              })
+        // The one-step memory: stored after each committed change and primed on first show.
+        .onChange<NotchViewMemory>(NotchViewMemory::after(in),
+                                   [target](const NotchViewMemory &, const NotchViewMemory &now) { now.storeInto(*target); })
         .contextMenu(contextMenu(s))
         .overlay(bubble, Alignment::topLeading())
         .offset(p.offsetX, 0)

@@ -55,7 +55,6 @@ inline constexpr double labelGap = 6;       // the size label and the page tabs 
 inline constexpr double arrowSize = 10.5;
 inline constexpr double arrowSidePadding = 2;
 inline constexpr double plateWidthExtra = 12;
-inline constexpr double rimWidth = 3;
 inline constexpr double bubbleGap = 6;
 }  // namespace NotchViewMetrics
 

@@ -14,7 +14,7 @@ IslandInputModel::Reading NotchViewModelBinding::reading() const
         .isOpen = model_.isOpen.get(),
         .state = model_.state(),
         .bubble = model_.bubble(),
-        .bubbleWidth = model_.bubbleWidth.get(),
+        .bubbleWidth = model_.bubbleWidth().get(),
         .style = model_.style.get(),
         .pillTopInset = model_.pillTopInset.get(),
         .showPageDots = model_.showPageDots.get(),

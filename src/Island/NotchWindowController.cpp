@@ -170,7 +170,7 @@ void NotchWindowController::installMonitors()
             break;
         case PanelPointerEvent::Kind::move:
         case PanelPointerEvent::Kind::leave:
-            input_.pointerMoved(false);
+            input_.pointerMoved(IslandInput::MoveReport::panel);
             break;
         case PanelPointerEvent::Kind::release:
             break;  // the pointer monitor reports every release, over the panel or not
@@ -186,7 +186,10 @@ void NotchWindowController::onActivity(const PointerActivity &activity)
     // Events over other applications may be clicks outside the island; events over the
     // application's own windows (this panel, the settings window) never are.
     const bool leftPress = activity.kind == PointerActivity::Kind::press && activity.button == 1;
-    input_.pointerMoved(leftPress && !activity.overOwnWindow);
+    if (activity.kind == PointerActivity::Kind::move)
+        input_.pointerMoved(IslandInput::MoveReport::monitor);
+    else
+        input_.pointerMoved(leftPress && !activity.overOwnWindow);
     if (activity.kind == PointerActivity::Kind::release && activity.button == 1)
         input_.leftReleased();
 }

@@ -31,6 +31,13 @@ inline constexpr double capsuleTopBarInset = 6;
 inline constexpr double eventCaptionHeight = 41.5;
 inline constexpr double eventCaptionPadding = 18;
 
+// The pill's rim: the island grows by its width, and the view strokes the rim that wide.
+inline constexpr double rimWidth = 3;
+
+// The open media page's header row: the island grows by it when the header has a row of its own,
+// and the page moves up by it when the header sits beside the notch.
+inline constexpr double openHeaderRow = 14.5;
+
 // The width the tour's and the update's content is laid out for; below it the content shrinks
 // with the island.
 inline constexpr double onboardingDesignWidth = 460;

@@ -6,6 +6,7 @@
 #include "Platform/Haptics.h"
 #include "Base/MainQueue.h"
 #include "Base/Observed.h"
+#include "Base/WrittenBy.h"
 #include "Platform/Screens.h"
 
 #include <QRectF>
@@ -34,6 +35,7 @@ class Sound;
 class SpaceSwipeDetector;
 class Updater;
 class Workspace;
+struct NotchViewMemory;
 
 // The model of one island: what it shows (`state`), its readouts and ongoing activity, previews,
 // hover and pages, and its size. One per island. The primary island's model owns the shared
@@ -144,7 +146,6 @@ public:
     Observed<bool> isBelowNotch{false};
     Observed<bool> isMorphing{false};
     Observed<bool> isShowingOff{false};
-    Observed<double> bubbleWidth{0};
     Observed<std::optional<Peek>> lastBubble;
     Observed<std::optional<MeasuredTrailing>> measuredTrailing;
     Observed<bool> isPreviewingEvent{false};
@@ -181,13 +182,19 @@ public:
     void setSkipDrag(double offset);
     bool skipsForward() const { return skipsForward_; }
 
+    // The measured width of the bubble beside the capsule, reported by the bubble's view.
+    const Observed<double> &bubbleWidth() const { return bubbleWidth_; }
+    void setBubbleWidth(double width) { bubbleWidth_ = width; }
+
     // ---- Plain fields ----
     std::function<void()> onOnboardingFinished;
     std::function<void(const QRectF &frame, bool visible)> lockCardChanged;
-    double lastIslandHeight = 0;
-    bool lastStateWasExpanded = false;
-    bool lastHoverState = false;
-    bool lastPressState = false;
+    // What the island view drew at its last committed change, stored after each commit by
+    // NotchViewMemory alone; the next change's animation is chosen against it.
+    WrittenBy<double, NotchViewMemory> lastIslandHeight;
+    WrittenBy<bool, NotchViewMemory> lastStateWasExpanded;
+    WrittenBy<bool, NotchViewMemory> lastHoverState;
+    WrittenBy<bool, NotchViewMemory> lastPressState;
     uint32_t notchDisplay = 0;
     bool isSwipingSpaces = false;
     double lastSwipeEnd = -1e300;  // the distant past
@@ -260,6 +267,8 @@ public:
     void endInteraction();
     // The cursor wanted while the pointer is over the island.
     Cursor cursor() const;
+    // The pointer entered (true) or left (false) one of the island's clickable controls.
+    void controlHoverChanged(bool inside);
 
     // ---- Volume and output devices ----
     // On the primary: follows the system volume (every island hears each change through
@@ -355,6 +364,7 @@ private:
     Observed<double> skipDrag_{0};
     bool skipsForward_ = true;
     Observed<int> page_{0};
+    Observed<double> bubbleWidth_{0};
     bool hasReadDefaults_ = false;
 
     // Pending work, one field per purpose.

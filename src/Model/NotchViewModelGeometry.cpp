@@ -45,11 +45,11 @@ constexpr double openMinimumWidth = 345;
 constexpr double openExtraWidth = 40;
 constexpr double openPillHeight = 158;
 constexpr double openNotchExtraHeight = 142;
-constexpr double openHeaderRow = 14.5;
+constexpr double openHeaderRow = IslandMetrics::openHeaderRow;
 constexpr double openVolumeRow = 34;
 constexpr double headerBesideNotchMinimumSide = 77.5;
 
-constexpr double rimWidth = 3;
+constexpr double rimWidth = IslandMetrics::rimWidth;
 constexpr double rimHeight = 1.5;
 constexpr double swellWidth = 19;
 constexpr double swellNotchHeight = 5;
@@ -228,7 +228,7 @@ Size NotchViewModel::openSize() const
     double height = pill ? openPillHeight : notch.height + openNotchExtraHeight;
     if (!mediaHeaderBesideNotch())
         height += openHeaderRow;
-    if (showsVolume.get() && showOutputButton.get() && page() == 0)
+    if (showsVolume.get() && showOutputButton.get() && pages()[page()] == IslandPage::media())
         height += openVolumeRow;
     return {width, height};
 }

@@ -158,4 +158,10 @@ NotchViewModel::Cursor NotchViewModel::cursor() const
     return Cursor::pointingHand;
 }
 
+void NotchViewModel::controlHoverChanged(bool inside)
+{
+    // Never below zero: a control may report leaving after close() has reset the count.
+    hoveredControls = std::max(0, hoveredControls + (inside ? 1 : -1));
+}
+
 }  // namespace vesk

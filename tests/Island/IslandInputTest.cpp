@@ -105,6 +105,31 @@ TEST_F(IslandInputTest, PointerOverTheIslandHovers)
     EXPECT_THAT(model.take(), ElementsAre("unhover")) << "the arrow is set once, on leaving";
 }
 
+TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
+{
+    using From = IslandInput::MoveReport;
+    input.pointerMoved(From::panel);
+    input.pointerMoved(From::monitor);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor"));
+
+    // The monitor first this time, and a move elsewhere in between is a new move.
+    mouse = QPointF(300, 400);
+    input.pointerMoved(From::monitor);
+    input.pointerMoved(From::panel);
+    mouse = QPointF(720, 10);
+    input.pointerMoved(From::panel);
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "arrow", "hover", "island cursor"));
+
+    // Reports from one source are each a move (a touchpad stroke reports without moving the
+    // pointer), and a matched pair does not swallow the next report.
+    mouse = QPointF(300, 400);
+    input.pointerMoved(From::monitor);
+    input.pointerMoved(From::monitor);
+    input.pointerMoved(From::panel);
+    input.pointerMoved(From::monitor);
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "arrow", "unhover", "unhover"));
+}
+
 // The panel's hit area is the island's rectangle: the panel takes the pointer there before the
 // pointer arrives (a click that comes with it reaches the island) and lets it through elsewhere.
 TEST_F(IslandInputTest, APlacedIslandTakesThePointerWhereverThePointerIs)

@@ -13,6 +13,8 @@
 #include <QAccessible>
 #include <QApplication>
 
+#include <algorithm>
+
 using namespace vesk;
 using ::testing::Contains;
 using test::FakeWindowModel;
@@ -119,6 +121,22 @@ TEST_F(NotchWindowControllerTest, ThePanelTakesThePointerOverTheIslandBeforeTheP
     pointer->release(1, 0, true);
     time.advance(0.05);
     EXPECT_THAT(model.take(), Contains("open default"));
+}
+
+TEST_F(NotchWindowControllerTest, AMoveOverThePanelIsHandledOnceThoughBothThePanelAndTheMonitorReportIt)
+{
+    auto controller = make(1);
+    time.flush();
+    model.take();
+    pointer->moveTo(QPointF(720, 10));
+    window->pointer({PanelPointerEvent::Kind::move, 0, QPointF(380, 10), 0});
+    auto hovers = [](const std::vector<std::string> &calls) { return std::count(calls.begin(), calls.end(), "hover"); };
+    EXPECT_EQ(hovers(model.take()), 1);
+    // The panel first, then the monitor, after moving within the island.
+    pointer->setPosition(QPointF(730, 12));
+    window->pointer({PanelPointerEvent::Kind::move, 0, QPointF(390, 12), 0});
+    pointer->moveTo(QPointF(730, 12));
+    EXPECT_EQ(hovers(model.take()), 1);
 }
 
 TEST_F(NotchWindowControllerTest, ClicksElsewhereCloseTheIslandButNotClicksOnOwnWindows)

@@ -12,6 +12,7 @@
 #include "NowPlaying/Views/MediaBadges.h"
 #include "NowPlaying/Views/MediaControls.h"
 #include "Model/Defaults.h"
+#include "Model/IslandMetrics.h"
 
 #include <limits>
 
@@ -23,7 +24,7 @@ double MediaPlayerView::topPadding(bool pill, double notchHeight, bool besideNot
 {
     if (pill)
         return 16;
-    return notchHeight - (besideNotch ? 14.5 : 0);
+    return notchHeight - (besideNotch ? IslandMetrics::openHeaderRow : 0);
 }
 
 QString MediaPlayerView::secondLine(const std::string &artist, const std::string &album)

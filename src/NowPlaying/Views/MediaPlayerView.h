@@ -14,7 +14,7 @@ struct MediaPlayerView {
     NotchViewModel *model = nullptr;
 
     // Room above the header: 16 in the capsule style; in the notch style the notch's height, less
-    // 14.5 when the header sits beside the notch.
+    // the header row when the header sits beside the notch.
     static double topPadding(bool pill, double notchHeight, bool besideNotch);
     // The second title line: the artist, or the album when the artist is empty.
     static QString secondLine(const std::string &artist, const std::string &album);
