@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,69 @@ void quietErrors()
         return true;
     }();
     (void)once;
+}
+
+// Whether the bytes are well-formed UTF-8.
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (*p >= 0xC2 && *p <= 0xDF) {
+            more = 1;
+        } else if (*p >= 0xE0 && *p <= 0xEF) {
+            more = 2;
+            low = *p == 0xE0 ? 0xA0 : 0x80;
+            high = *p == 0xED ? 0x9F : 0xBF;
+        } else if (*p >= 0xF0 && *p <= 0xF4) {
+            more = 3;
+            low = *p == 0xF0 ? 0x90 : 0x80;
+            high = *p == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+// A file's bytes as UTF-8: UTF-16 with a byte-order mark is decoded, a UTF-8 mark (which hides the
+// first line from the parser) dropped, and a line that is not UTF-8 read as Latin-1, as older
+// programs wrote them.
+QByteArray asUtf8(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return QString(decoder.decode(bytes)).toUtf8();
+    }
+    const QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (isUtf8(data))
+        return data;
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 8);
+    for (qsizetype from = 0; from < data.size();) {
+        qsizetype to = data.indexOf('\n', from);
+        to = to < 0 ? data.size() : to + 1;
+        const QByteArrayView line(data.constData() + from, to - from);
+        if (isUtf8(line))
+            out += line;
+        else
+            out += QString::fromLatin1(line).toUtf8();
+        from = to;
+    }
+    return out;
 }
 
 }  // namespace
@@ -80,8 +144,7 @@ ParsedFile ParsedFile::parse(const QByteArray &bytes)
 {
     quietErrors();
     ParsedFile file;
-    // A BOM before BEGIN hides the first line from the parser.
-    QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QByteArray data = asUtf8(bytes);
     file.root_ = icalparser_parse_string(data.constData());
     icalerror_clear_errno();
     return file;

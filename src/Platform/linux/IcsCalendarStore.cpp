@@ -148,7 +148,7 @@ struct IcsCalendarStore::Loader {
         std::map<QString, Cached> kept;
         int todayLeft = ics::maxTodayPerLoad;
         int64_t costLeft = ics::maxCostPerLoad;
-        int refused = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
+        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
         for (const auto &source : sources) {
             result.watched << resolved(source.path);
             if (source.isFolder)
@@ -181,6 +181,7 @@ struct IcsCalendarStore::Loader {
                 const auto &records = expandedOf(*cached, limit);
                 costLeft -= std::max<int64_t>(1, records.cost);
                 refused += records.refusedRules;
+                unreached += records.unreachedRules;
                 skippedEvents += records.skippedEvents;
                 if (records.completeBefore < std::numeric_limits<double>::infinity())
                     ++cutFiles;
@@ -198,17 +199,19 @@ struct IcsCalendarStore::Loader {
             publish(std::move(partial));
         }
         cache = std::move(kept);
-        report(refused, skippedEvents, skippedFiles, cutFiles);
+        report(refused, unreached, skippedEvents, skippedFiles, cutFiles);
         return result;
     }
 
     // One line for what this load left out, when it differs from the last one.
-    void report(int refused, int skippedEvents, int skippedFiles, int cutFiles)
+    void report(int refused, int unreached, int skippedEvents, int skippedFiles, int cutFiles)
     {
         std::string line;
         auto add = [&](const std::string &part) { line += (line.empty() ? "calendar: " : "; ") + part; };
         if (refused)
             add(std::to_string(refused) + " sub-daily repeat rules with filters shown at their start only");
+        if (unreached)
+            add(std::to_string(unreached) + " repeat rules shown only as far as " + std::to_string(ics::maxRuleSteps) + " steps reach");
         if (skippedEvents || skippedFiles)
             add(std::to_string(skippedEvents) + " events and " + std::to_string(skippedFiles)
                 + " files skipped past the work a file (" + std::to_string(ics::maxCostPerFile) + " steps) or a load ("
