@@ -136,7 +136,7 @@ private:
         // The rule.
         QByteArray rule;
         bool plain = false;  // every day or week at the start's time: each step is an occurrence
-        switch (pick(0, 12)) {
+        switch (pick(0, 14)) {
         case 0: rule = "FREQ=DAILY;INTERVAL=" + QByteArray::number(pick(1, 3)); break;
         case 1: rule = "FREQ=DAILY"; plain = true; break;
         case 2: rule = "FREQ=WEEKLY"; plain = true; break;
@@ -149,11 +149,13 @@ private:
         case 9: rule = "FREQ=MONTHLY;INTERVAL=" + QByteArray::number(pick(1, 3)); break;
         case 10: rule = allDay ? QByteArray("FREQ=WEEKLY;BYDAY=SA,SU") : "FREQ=HOURLY;INTERVAL=" + QByteArray::number(pick(1, 7)); break;
         case 11: rule = allDay ? QByteArray("FREQ=DAILY;INTERVAL=4") : "FREQ=MINUTELY;INTERVAL=" + QByteArray::number(pick(37, 240)); break;
-        default: rule = allDay ? QByteArray("FREQ=YEARLY") : QByteArray("FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30"); break;
+        case 12: rule = allDay ? QByteArray("FREQ=YEARLY") : "FREQ=SECONDLY;INTERVAL=" + QByteArray::number(60 * pick(15, 120)); break;
+        case 13: rule = "FREQ=YEARLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYMONTH=" + QByteArray::number(pick(1, 12)) + ";BYMONTHDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 15, -1})); break;
+        default: rule = allDay ? QByteArray("FREQ=MONTHLY;BYDAY=-1FR") : QByteArray("FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30"); break;
         }
         // Sub-daily rules would put thousands into the window from far back: they start near it.
         QDate first = startDay;
-        if (rule.contains("HOURLY") || rule.contains("MINUTELY") || rule.contains("BYHOUR")) {
+        if (rule.contains("HOURLY") || rule.contains("MINUTELY") || rule.contains("SECONDLY") || rule.contains("BYHOUR")) {
             first = today.addDays(-pick(0, 60));
             startValue.replace(0, 8, dateText(first));
             startProperty.replace(startProperty.size() - startValue.size(), 8, dateText(first).toLatin1());
@@ -193,9 +195,17 @@ private:
         QJsonArray exdates, rdates, moved;
         for (int n = pick(0, 2); n > 0; --n) {
             const QDate day = first.addDays(7 * pick(0, 60));
-            if (allDay || pick(0, 1) == 0) {
+            const int form = pick(0, 2);
+            if (allDay || form == 0) {
                 lines += "EXDATE;VALUE=DATE:" + dateText(day).toLatin1() + "\r\n";
                 exdates.append(QJsonArray{dateText(day), QString()});
+            } else if (form == 1 && !utc && startTime.hour() >= 4) {
+                // The same instant in UTC, away from the hours a change of clocks makes ambiguous.
+                const QTimeZone local(zone.isEmpty() ? viewer.toLatin1() : zone);
+                const QDateTime at = QDateTime(day, startTime, local).toUTC();
+                const QString value = timeText(at.date(), at.time()) + u'Z';
+                lines += "EXDATE:" + value.toLatin1() + "\r\n";
+                exdates.append(QJsonArray{value, QStringLiteral("UTC")});
             } else {
                 const QString value = timeText(day, startTime) + (utc ? QStringLiteral("Z") : QString());
                 lines += "EXDATE" + zoneProperty + ":" + value.toLatin1() + "\r\n";
@@ -207,10 +217,17 @@ private:
             if (allDay) {
                 lines += "RDATE;VALUE=DATE:" + dateText(day).toLatin1() + "\r\n";
                 rdates.append(QJsonArray{dateText(day), QString()});
-            } else if (pick(0, 1) == 0) {
+            } else if (const int form = pick(0, 2); form == 0) {
                 const QString value = timeText(day, QTime(pick(0, 23), 15)) + u'Z';
                 lines += "RDATE:" + value.toLatin1() + "\r\n";
                 rdates.append(QJsonArray{value, QStringLiteral("UTC")});
+            } else if (form == 1) {
+                // A period, with seconds no rule of the corpus has, so that it is an occurrence of its own.
+                const QTime from(pick(0, 21), 19, 7);
+                const QString value = timeText(day, from) + u'Z';
+                const QString end = timeText(day, from.addSecs(pick(1, 7200))) + u'Z';
+                lines += "RDATE;VALUE=PERIOD:" + value.toLatin1() + "/" + end.toLatin1() + "\r\n";
+                rdates.append(QJsonArray{value, QStringLiteral("UTC"), end});
             } else {
                 const QString value = timeText(day, QTime(pick(0, 23), 45)) + (utc ? QStringLiteral("Z") : QString());
                 lines += "RDATE" + zoneProperty + ":" + value.toLatin1() + "\r\n";

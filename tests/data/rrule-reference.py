@@ -5,7 +5,7 @@ occurrences as [start, end] in seconds since 1970.
 
 An event: {"start": "YYYYMMDD[THHMMSS[Z]]", "zone": name or "" (floating: the viewer's zone),
 "viewer": the viewer's zone, "rule": RRULE value or "", "until": the UNTIL value or "",
-"days" and "length": the duration's days and seconds, "exdates": [[value, zone]...], "rdates": [[value, zone]...],
+"days" and "length": the duration's days and seconds, "exdates": [[value, zone]...], "rdates": [[value, zone(, period end)]...],
 "moved": [[recurrence-id, new start]...] (both in the event's zone), "from": s, "to": s}.
 
 Where RFC 5545 leaves a choice, this script makes the one the store makes (the test that runs it
@@ -67,8 +67,13 @@ def expand(e):
             produced = produced[: count - 1]  # the start is the first of COUNT
         for moment in produced:
             occurrences.add(moment.date() if all_day else moment)
-    for value, zone in e["rdates"]:
-        occurrences.add(parse(value, ZoneInfo(zone) if zone else tz))
+    periods = []
+    for rdate in e["rdates"]:
+        moment = parse(rdate[0], ZoneInfo(rdate[1]) if rdate[1] else tz)
+        if len(rdate) > 2:
+            periods.append([moment.timestamp(), parse(rdate[2], ZoneInfo(rdate[1])).timestamp()])  # a period keeps its end
+        else:
+            occurrences.add(moment)
     excluded_days = set()
     excluded = set()
     for value, zone in e["exdates"]:
@@ -101,6 +106,7 @@ def expand(e):
             end = (local + timedelta(days=e["days"])).timestamp() + e["length"]
         if begin < e["to"] and end > e["from"] - 1:
             out.append([begin, end])
+    out.extend(p for p in periods if p[0] < e["to"] and p[1] > e["from"] - 1)
     out.sort()
     return out
 

@@ -234,7 +234,11 @@ int ZoneRules::offsetAt(int64_t instant) const
         return offsetIn(transitions_, instant, fixed_);
     if (!vtimezone_)
         return qt_.isValid() ? qt_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC)) : 0;
-    return offsetIn(computed(instant - 2 * day, instant + 2 * day), instant, fixed_);
+    // Elsewhere the changes of the months around it, kept for the next look (a rule walked from
+    // years ago asks about one time after another).
+    if (instant < aside_.from || instant > aside_.to)
+        aside_ = {instant - 200 * day, instant + 200 * day, computed(instant - 200 * day, instant + 200 * day)};
+    return offsetIn(aside_.transitions, instant, fixed_);
 }
 
 int64_t ZoneRules::toInstant(int64_t local) const

@@ -2,7 +2,8 @@
 
 // The zones of an iCalendar file's times: how a wall-clock time in a zone becomes an instant and
 // back (RFC 5545 3.3.5), for a zone of the time-zone database or one a file describes in a VTIMEZONE.
-// Used while a file is expanded, on whatever thread expands it: nothing here is shared.
+// Used while a file is expanded, on whatever thread expands it: nothing here is shared between
+// expansions.
 
 #include <libical/ical.h>
 
@@ -51,6 +52,14 @@ private:
     int64_t to_ = 0;
     std::vector<Transition> transitions_;  // over [from_, to_], and the last change before it
     int fixed_ = 0;                        // the offset when no change is known at all
+    // The changes around the latest time asked about outside the span (a description's only: the
+    // rules are used by one expansion, on one thread).
+    struct Aside {
+        int64_t from = 1;
+        int64_t to = 0;
+        std::vector<Transition> transitions;
+    };
+    mutable Aside aside_;
 };
 
 }  // namespace vesk::ics
