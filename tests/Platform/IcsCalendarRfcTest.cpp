@@ -325,6 +325,17 @@ TEST(IcsCalendarRfc, LongTitlesAreCut)
     ASSERT_EQ(events.size(), 1u);
     ASSERT_TRUE(events[0].title.has_value());
     EXPECT_EQ(events[0].title->size(), maxTextLength);
+    // A title folded over many lines, of two-byte characters, is cut whole characters in, and the
+    // lines after it are read.
+    QByteArray folded = "SUMMARY:";
+    for (int i = 0; i < 30000; ++i)
+        folded += i % 30 == 29 ? "\xC3\xA9\r\n " : "\xC3\xA9";
+    const auto longFolded = read(calendar(event(folded + "\r\nLOCATION:" + QByteArray(100'000, '\\') + "\r\n"
+                                                "DTSTART:20260310T090000Z\r\nDURATION:PT1H\r\n")),
+                                 around(QDate(2026, 3, 15), QTimeZone::utc()));
+    ASSERT_EQ(longFolded.size(), 1u);
+    EXPECT_EQ(longFolded[0].title, QString(maxTextLength, QChar(0xE9)));
+    EXPECT_EQ(longFolded[0].end - longFolded[0].start, 3600);
     // A cut never splits a character that takes two UTF-16 units.
     QByteArray wide;
     for (int i = 0; i < maxTextLength; ++i)

@@ -67,6 +67,22 @@ bool isUtf8(QByteArrayView bytes)
     return true;
 }
 
+// Calls `line(from, end, body, fold)` for each physical line of the bytes: [from, end) with its
+// line break, [from, body) without, `fold` when it continues the content line before it.
+template <typename Fn>
+void forEachLine(const QByteArray &data, Fn &&line)
+{
+    for (qsizetype from = 0; from < data.size();) {
+        qsizetype end = data.indexOf('\n', from);
+        end = end < 0 ? data.size() : end + 1;
+        qsizetype body = end;
+        while (body > from && (data[body - 1] == '\n' || data[body - 1] == '\r'))
+            --body;
+        line(from, end, body, data[from] == ' ' || data[from] == '\t');
+        from = end;
+    }
+}
+
 // A file's bytes as UTF-8: UTF-16 with a byte-order mark is decoded, a UTF-8 mark (which hides the
 // first line from the parser) dropped, and a line that is not UTF-8 read as Latin-1, as older
 // programs wrote them.
@@ -81,16 +97,60 @@ QByteArray asUtf8(const QByteArray &bytes)
         return data;
     QByteArray out;
     out.reserve(data.size() + data.size() / 8);
-    for (qsizetype from = 0; from < data.size();) {
-        qsizetype to = data.indexOf('\n', from);
-        to = to < 0 ? data.size() : to + 1;
-        const QByteArrayView line(data.constData() + from, to - from);
+    forEachLine(data, [&](qsizetype from, qsizetype end, qsizetype, bool) {
+        const QByteArrayView line(data.constData() + from, end - from);
         if (isUtf8(line))
             out += line;
         else
             out += QString::fromLatin1(line).toUtf8();
-        from = to;
-    }
+    });
+    return out;
+}
+
+// Content lines (unfolded) are cut to this many bytes before parsing: a title of megabytes, or an
+// attachment inlined in base64, would otherwise be parsed and kept whole for a few kilobytes shown.
+constexpr qsizetype maxLineBytes = 4 * maxTextLength;
+
+// The bytes with every content line longer than `maxLineBytes` cut there (between characters, and
+// not after a lone escaping backslash), its further folds dropped.
+QByteArray withLinesCut(const QByteArray &data)
+{
+    qsizetype logical = 0;
+    bool anyLong = false;
+    forEachLine(data, [&](qsizetype from, qsizetype, qsizetype body, bool fold) {
+        logical = (fold ? logical : 0) + body - from - (fold ? 1 : 0);
+        anyLong = anyLong || logical > maxLineBytes;
+    });
+    if (!anyLong)
+        return data;
+    QByteArray out;
+    out.reserve(data.size());
+    bool cut = false;  // the current content line was cut: its folds are dropped
+    logical = 0;
+    forEachLine(data, [&](qsizetype from, qsizetype end, qsizetype body, bool fold) {
+        if (!fold) {
+            logical = 0;
+            cut = false;
+        }
+        if (cut)
+            return;
+        const qsizetype start = from + (fold ? 1 : 0);
+        if (logical + (body - start) <= maxLineBytes) {
+            logical += body - start;
+            out.append(data.constData() + from, end - from);
+            return;
+        }
+        qsizetype keep = start + (maxLineBytes - logical);
+        while (keep > start && (static_cast<unsigned char>(data[keep]) & 0xC0) == 0x80)
+            --keep;  // not inside a character
+        qsizetype slashes = 0;
+        while (keep - slashes > start && data[keep - slashes - 1] == '\\')
+            ++slashes;
+        keep -= slashes % 2;  // not after a backslash that escapes nothing
+        out.append(data.constData() + from, keep - from);
+        out.append("\r\n");
+        cut = true;
+    });
     return out;
 }
 
@@ -144,7 +204,7 @@ ParsedFile ParsedFile::parse(const QByteArray &bytes)
 {
     quietErrors();
     ParsedFile file;
-    const QByteArray data = asUtf8(bytes);
+    const QByteArray data = withLinesCut(asUtf8(bytes));
     file.root_ = icalparser_parse_string(data.constData());
     icalerror_clear_errno();
     return file;
