@@ -136,7 +136,7 @@ private:
         // The rule.
         QByteArray rule;
         bool plain = false;  // every day or week at the start's time: each step is an occurrence
-        switch (pick(0, 14)) {
+        switch (pick(0, 22)) {
         case 0: rule = "FREQ=DAILY;INTERVAL=" + QByteArray::number(pick(1, 3)); break;
         case 1: rule = "FREQ=DAILY"; plain = true; break;
         case 2: rule = "FREQ=WEEKLY"; plain = true; break;
@@ -151,6 +151,14 @@ private:
         case 11: rule = allDay ? QByteArray("FREQ=DAILY;INTERVAL=4") : "FREQ=MINUTELY;INTERVAL=" + QByteArray::number(pick(37, 240)); break;
         case 12: rule = allDay ? QByteArray("FREQ=YEARLY") : "FREQ=SECONDLY;INTERVAL=" + QByteArray::number(60 * pick(15, 120)); break;
         case 13: rule = "FREQ=YEARLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYMONTH=" + QByteArray::number(pick(1, 12)) + ";BYMONTHDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 15, -1})); break;
+        case 14: rule = "FREQ=MONTHLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{5, -5, 4})) + oneOf(days); break;
+        case 15: rule = "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13"; break;
+        case 16: rule = "FREQ=YEARLY;BYYEARDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 60, 100, 200, 300, 366, -1, -100})); break;
+        case 17: rule = "FREQ=YEARLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 10, 20, -1, -20})) + oneOf(days); break;
+        case 18: rule = oneOf(std::vector<QByteArray>{"FREQ=MONTHLY;BYMONTHDAY=31", "FREQ=MONTHLY;BYMONTHDAY=29,30,31;BYSETPOS=-1", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"}); break;
+        case 19: rule = "FREQ=WEEKLY;WKST=SU;INTERVAL=2;BYDAY=" + oneOf(days) + ",SU"; break;
+        case 20: rule = "FREQ=DAILY;BYMONTH=3,4,10,11;INTERVAL=" + QByteArray::number(pick(1, 2)); break;
+        case 21: rule = "FREQ=MONTHLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2,3"; break;
         default: rule = allDay ? QByteArray("FREQ=MONTHLY;BYDAY=-1FR") : QByteArray("FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30"); break;
         }
         // Sub-daily rules would put thousands into the window from far back: they start near it.
