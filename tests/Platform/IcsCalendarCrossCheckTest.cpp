@@ -120,8 +120,12 @@ private:
         const bool utc = zone == "UTC";
         // Starts on days and at hours that meet the changes of clocks (02:00 to 03:00 in Europe, 02:00
         // and 01:00 to 02:00 in America).
-        const QDate startDay = today.addDays(-pick(0, 420) + pick(0, 40));
-        const QTime startTime(oneOf(std::vector<int>{0, 1, 2, 2, 3, 9, 12, 17, 23}), oneOf(std::vector<int>{0, 10, 30}));
+        // (Each draw is a statement of its own: the order in which a compiler evaluates the operands
+        // of one expression is its own, and the corpus must be the same for every build.)
+        const int back = pick(0, 420);
+        const QDate startDay = today.addDays(pick(0, 40) - back);
+        const int startHour = oneOf(std::vector<int>{0, 1, 2, 2, 3, 9, 12, 17, 23});
+        const QTime startTime(startHour, oneOf(std::vector<int>{0, 10, 30}));
         QByteArray startProperty;
         QString startValue;
         if (allDay) {
@@ -136,27 +140,30 @@ private:
         // The rule.
         QByteArray rule;
         bool plain = false;  // every day or week at the start's time: each step is an occurrence
+        const QByteArray n1 = QByteArray::number(pick(1, 3));
+        const QByteArray day1 = oneOf(days);
+        const QByteArray day2 = oneOf(days);
         switch (pick(0, 22)) {
         case 0: rule = "FREQ=DAILY;INTERVAL=" + QByteArray::number(pick(1, 3)); break;
         case 1: rule = "FREQ=DAILY"; plain = true; break;
         case 2: rule = "FREQ=WEEKLY"; plain = true; break;
-        case 3: rule = "FREQ=WEEKLY;INTERVAL=" + QByteArray::number(pick(1, 3)) + ";BYDAY=" + oneOf(days) + "," + oneOf(days); break;
-        case 4: rule = "FREQ=MONTHLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 2, 3, -1, -2})) + oneOf(days); break;
-        case 5: rule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(pick(1, 28)) + "," + QByteArray::number(-pick(1, 5)); break;
+        case 3: rule = "FREQ=WEEKLY;INTERVAL=" + n1 + ";BYDAY=" + day1 + "," + day2; break;
+        case 4: rule = "FREQ=MONTHLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 2, 3, -1, -2})) + day1; break;
+        case 5: rule = "FREQ=MONTHLY;BYMONTHDAY=" + QByteArray::number(pick(1, 28)) + ",-" + n1; break;
         case 6: rule = "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=" + QByteArray::number(oneOf(std::vector<int>{1, 2, -1})); break;
         case 7: rule = "FREQ=YEARLY;BYMONTH=" + QByteArray::number(pick(1, 12)) + ";BYDAY=-1SU"; break;
-        case 8: rule = "FREQ=YEARLY;BYWEEKNO=" + QByteArray::number(oneOf(std::vector<int>{1, 2, 10, 13, 44, 52, 53, -1})) + ";BYDAY=" + oneOf(days); break;
+        case 8: rule = "FREQ=YEARLY;BYWEEKNO=" + QByteArray::number(oneOf(std::vector<int>{1, 2, 10, 13, 44, 52, 53, -1})) + ";BYDAY=" + day1; break;
         case 9: rule = "FREQ=MONTHLY;INTERVAL=" + QByteArray::number(pick(1, 3)); break;
         case 10: rule = allDay ? QByteArray("FREQ=WEEKLY;BYDAY=SA,SU") : "FREQ=HOURLY;INTERVAL=" + QByteArray::number(pick(1, 7)); break;
         case 11: rule = allDay ? QByteArray("FREQ=DAILY;INTERVAL=4") : "FREQ=MINUTELY;INTERVAL=" + QByteArray::number(pick(37, 240)); break;
         case 12: rule = allDay ? QByteArray("FREQ=YEARLY") : "FREQ=SECONDLY;INTERVAL=" + QByteArray::number(60 * pick(15, 120)); break;
-        case 13: rule = "FREQ=YEARLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYMONTH=" + QByteArray::number(pick(1, 12)) + ";BYMONTHDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 15, -1})); break;
-        case 14: rule = "FREQ=MONTHLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{5, -5, 4})) + oneOf(days); break;
+        case 13: rule = "FREQ=YEARLY;INTERVAL=" + QByteArray::number(int(n1.toInt() + 1) / 2) + ";BYMONTH=" + QByteArray::number(pick(1, 12)) + ";BYMONTHDAY=" + QByteArray::number(startHour % 3 == 0 ? 1 : startHour % 3 == 1 ? 15 : -1); break;
+        case 14: rule = "FREQ=MONTHLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{5, -5, 4})) + day1; break;
         case 15: rule = "FREQ=MONTHLY;BYDAY=FR;BYMONTHDAY=13"; break;
         case 16: rule = "FREQ=YEARLY;BYYEARDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 60, 100, 200, 300, 366, -1, -100})); break;
-        case 17: rule = "FREQ=YEARLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 10, 20, -1, -20})) + oneOf(days); break;
+        case 17: rule = "FREQ=YEARLY;BYDAY=" + QByteArray::number(oneOf(std::vector<int>{1, 10, 20, -1, -20})) + day1; break;
         case 18: rule = oneOf(std::vector<QByteArray>{"FREQ=MONTHLY;BYMONTHDAY=31", "FREQ=MONTHLY;BYMONTHDAY=29,30,31;BYSETPOS=-1", "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=29"}); break;
-        case 19: rule = "FREQ=WEEKLY;WKST=SU;INTERVAL=2;BYDAY=" + oneOf(days) + ",SU"; break;
+        case 19: rule = "FREQ=WEEKLY;WKST=SU;INTERVAL=2;BYDAY=" + day1 + ",SU"; break;
         case 20: rule = "FREQ=DAILY;BYMONTH=3,4,10,11;INTERVAL=" + QByteArray::number(pick(1, 2)); break;
         case 21: rule = "FREQ=MONTHLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2,3"; break;
         default: rule = allDay ? QByteArray("FREQ=MONTHLY;BYDAY=-1FR") : QByteArray("FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30"); break;
@@ -173,7 +180,11 @@ private:
         QString until;
         switch (pick(0, 4)) {
         case 1: rule += ";COUNT=" + QByteArray::number(pick(1, 400)); plain = false; break;
-        case 2: until = timeText(today.addDays(pick(-20, 20)), QTime(pick(0, 23), 0)) + u'Z'; break;
+        case 2: {
+            const QDate day = today.addDays(pick(-20, 20));
+            until = timeText(day, QTime(pick(0, 23), 0)) + u'Z';
+            break;
+        }
         case 3: until = dateText(today.addDays(pick(-20, 20))); break;
         case 4:
             if (!allDay && !utc)

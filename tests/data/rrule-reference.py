@@ -106,7 +106,11 @@ def expand(e):
             end = (local + timedelta(days=e["days"])).timestamp() + e["length"]
         if begin < e["to"] and end > e["from"] - 1:
             out.append([begin, end])
-    out.extend(p for p in periods if p[0] < e["to"] and p[1] > e["from"] - 1)
+    for begin, end in periods:
+        if begin in excluded or datetime.fromtimestamp(begin, tz).date() in excluded_days:
+            continue
+        if begin < e["to"] and end > e["from"] - 1:
+            out.append([begin, end])
     out.sort()
     return out
 

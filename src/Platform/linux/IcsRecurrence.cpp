@@ -802,21 +802,21 @@ private:
         const int64_t firstLocal = localSeconds(start_);
         const int64_t lastLocal = zone_.toLocal(int64_t(window_.to)) + 2 * 86400;
         Counter counter(rule.count, start_, taken);
+        int steps = 0;
         for (int64_t p = first;; ++p) {
             const auto [begin, days] = period(p);
             if (!begin.isValid() || begin.year() > 9998 || !c.spend())
                 return;
-            icaltimetype beginTime = icaltime_null_time();
-            beginTime.year = begin.year();
-            beginTime.month = begin.month();
-            beginTime.day = begin.day();
-            beginTime.is_date = 1;
-            if (localSeconds(beginTime) > lastLocal)
+            if (QDate(1970, 1, 1).daysTo(begin) * 86400 > lastLocal)
                 return;
             for (int64_t local : periodSet(days, x)) {
                 if (local < firstLocal)
                     continue;
-                if (!offerRuleTime(localTime(local, start_.is_date), counter, until))
+                if (++steps > maxRuleSteps) {
+                    ++c.records().unreachedRules;
+                    return;
+                }
+                if (!c.spend() || !offerRuleTime(localTime(local, start_.is_date), counter, until))
                     return;
             }
         }
