@@ -76,7 +76,7 @@ struct FileRecords {
     // Today's list holds every occurrence that starts before this (the rest were past a budget).
     double completeBefore = std::numeric_limits<double>::infinity();
     int refusedRules = 0;   // rules not expanded (sub-daily ones that filter)
-    int unreachedRules = 0;  // counted rules whose walk ran out of steps before the window's end
+    int unreachedRules = 0;  // rules whose walk ran out of steps before the window's end
     int skippedEvents = 0;  // events not read once the file's work ran out
     int64_t cost = 0;
 };
