@@ -45,13 +45,18 @@ struct Zone {
 class Zones {
 public:
     explicit Zones(const Window &window)
-        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400),
-          floating_{ZoneRules::of(window.zone, from_, to_), false}
+        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400)
     {
     }
 
     const Window &window() const { return window_; }
-    const Zone &floating() const { return floating_; }
+    // Worked out when first needed: many files name every time's zone.
+    const Zone &floating()
+    {
+        if (!floating_.rules)
+            floating_.rules = ZoneRules::of(window_.zone, from_, to_);
+        return floating_;
+    }
     static Zone utc() { return Zone{nullptr, true}; }
 
     Zone of(icalproperty *property, icalcomponent *calendar, const icaltimetype &t)
@@ -61,12 +66,12 @@ public:
         icalparameter *param = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
         const char *tzid = param ? icalparameter_get_tzid(param) : nullptr;
         if (!tzid || !*tzid)
-            return floating_;
+            return floating();
         auto key = std::pair(static_cast<void *>(calendar), std::string(tzid));
         auto found = named_.find(key);
         if (found == named_.end())
             found = named_.emplace(std::move(key), lookUp(calendar, tzid)).first;
-        return found->second ? Zone{found->second, false} : floating_;
+        return found->second ? Zone{found->second, false} : floating();
     }
 
 private:
