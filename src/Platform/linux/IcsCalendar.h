@@ -21,8 +21,8 @@ namespace vesk::ics {
 
 // Files larger than this are skipped.
 constexpr int64_t maxFileSize = 32 * 1024 * 1024;
-// One event keeps at most this many of today's occurrences and walks at most this many steps of a
-// rule it leaves to libical.
+// One event keeps at most this many of today's occurrences and walks at most this many occurrences
+// of a rule it cannot reach the window of directly.
 constexpr int maxOccurrences = 1000;
 constexpr int maxRuleSteps = 20000;
 // Today's occurrences kept of one file and of one load, the earliest first.
