@@ -290,7 +290,7 @@ TEST(IcsCalendar, BadInputSkipsWhatIsBadAndKeepsTheRest)
         calendar(event("UID:l\r\nSUMMARY:" + QByteArray(2'000'000, 'x') + "\r\nDTSTART:20250210T090000Z\r\n") + good),
         calendar(event("UID:t\r\nDTSTART;TZID=Broken:20250210T090000\r\n") + good)
             .replace("PRODID:test\r\n", "PRODID:test\r\nBEGIN:VTIMEZONE\r\nTZID:Broken\r\nEND:VTIMEZONE\r\n"),
-        QByteArray("\xff\xfe\x00B\x00E\x00G", 9) + calendar(good),                         // not UTF-8
+        QByteArray("\xff\xfe\x00" "B" "\x00" "E" "\x00" "G", 8) + calendar(good),             // not UTF-8
     };
     for (size_t i = 0; i < inputs.size(); ++i) {
         const auto events = read(inputs[i]);

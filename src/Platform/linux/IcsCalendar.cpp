@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,129 @@ void quietErrors()
         return true;
     }();
     (void)once;
+}
+
+// Whether the bytes are well-formed UTF-8.
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (*p >= 0xC2 && *p <= 0xDF) {
+            more = 1;
+        } else if (*p >= 0xE0 && *p <= 0xEF) {
+            more = 2;
+            low = *p == 0xE0 ? 0xA0 : 0x80;
+            high = *p == 0xED ? 0x9F : 0xBF;
+        } else if (*p >= 0xF0 && *p <= 0xF4) {
+            more = 3;
+            low = *p == 0xF0 ? 0x90 : 0x80;
+            high = *p == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int i = 2; i <= more; ++i) {
+            if (p[i] < 0x80 || p[i] > 0xBF)
+                return false;
+        }
+        p += more + 1;
+    }
+    return true;
+}
+
+// Calls `line(from, end, body, fold)` for each physical line of the bytes: [from, end) with its
+// line break, [from, body) without, `fold` when it continues the content line before it.
+template <typename Fn>
+void forEachLine(const QByteArray &data, Fn &&line)
+{
+    for (qsizetype from = 0; from < data.size();) {
+        qsizetype end = data.indexOf('\n', from);
+        end = end < 0 ? data.size() : end + 1;
+        qsizetype body = end;
+        while (body > from && (data[body - 1] == '\n' || data[body - 1] == '\r'))
+            --body;
+        line(from, end, body, data[from] == ' ' || data[from] == '\t');
+        from = end;
+    }
+}
+
+// A file's bytes as UTF-8: UTF-16 with a byte-order mark is decoded, a UTF-8 mark (which hides the
+// first line from the parser) dropped, and a line that is not UTF-8 read as Latin-1, as older
+// programs wrote them.
+QByteArray asUtf8(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder decoder(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        return QString(decoder.decode(bytes)).toUtf8();
+    }
+    const QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    if (isUtf8(data))
+        return data;
+    QByteArray out;
+    out.reserve(data.size() + data.size() / 8);
+    forEachLine(data, [&](qsizetype from, qsizetype end, qsizetype, bool) {
+        const QByteArrayView line(data.constData() + from, end - from);
+        if (isUtf8(line))
+            out += line;
+        else
+            out += QString::fromLatin1(line).toUtf8();
+    });
+    return out;
+}
+
+// Content lines (unfolded) are cut to this many bytes before parsing: a title of megabytes, or an
+// attachment inlined in base64, would otherwise be parsed and kept whole for a few kilobytes shown.
+constexpr qsizetype maxLineBytes = 4 * maxTextLength;
+
+// The bytes with every content line longer than `maxLineBytes` cut there (between characters, and
+// not after a lone escaping backslash), its further folds dropped.
+QByteArray withLinesCut(const QByteArray &data)
+{
+    qsizetype logical = 0;
+    bool anyLong = false;
+    forEachLine(data, [&](qsizetype from, qsizetype, qsizetype body, bool fold) {
+        logical = (fold ? logical : 0) + body - from - (fold ? 1 : 0);
+        anyLong = anyLong || logical > maxLineBytes;
+    });
+    if (!anyLong)
+        return data;
+    QByteArray out;
+    out.reserve(data.size());
+    bool cut = false;  // the current content line was cut: its folds are dropped
+    logical = 0;
+    forEachLine(data, [&](qsizetype from, qsizetype end, qsizetype body, bool fold) {
+        if (!fold) {
+            logical = 0;
+            cut = false;
+        }
+        if (cut)
+            return;
+        const qsizetype start = from + (fold ? 1 : 0);
+        if (logical + (body - start) <= maxLineBytes) {
+            logical += body - start;
+            out.append(data.constData() + from, end - from);
+            return;
+        }
+        qsizetype keep = start + (maxLineBytes - logical);
+        while (keep > start && (static_cast<unsigned char>(data[keep]) & 0xC0) == 0x80)
+            --keep;  // not inside a character
+        qsizetype slashes = 0;
+        while (keep - slashes > start && data[keep - slashes - 1] == '\\')
+            ++slashes;
+        keep -= slashes % 2;  // not after a backslash that escapes nothing
+        out.append(data.constData() + from, keep - from);
+        out.append("\r\n");
+        cut = true;
+    });
+    return out;
 }
 
 }  // namespace
@@ -80,8 +204,7 @@ ParsedFile ParsedFile::parse(const QByteArray &bytes)
 {
     quietErrors();
     ParsedFile file;
-    // A BOM before BEGIN hides the first line from the parser.
-    QByteArray data = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    const QByteArray data = withLinesCut(asUtf8(bytes));
     file.root_ = icalparser_parse_string(data.constData());
     icalerror_clear_errno();
     return file;

@@ -21,8 +21,8 @@ namespace vesk::ics {
 
 // Files larger than this are skipped.
 constexpr int64_t maxFileSize = 32 * 1024 * 1024;
-// One event keeps at most this many of today's occurrences and walks at most this many steps of a
-// rule it leaves to libical.
+// One event keeps at most this many of today's occurrences and walks at most this many occurrences
+// of a rule it cannot reach the window of directly.
 constexpr int maxOccurrences = 1000;
 constexpr int maxRuleSteps = 20000;
 // Today's occurrences kept of one file and of one load, the earliest first.
@@ -32,6 +32,9 @@ constexpr int maxTodayPerLoad = 5000;
 // past it the file's (or the load's) remaining events are skipped.
 constexpr int64_t maxCostPerFile = 1000000;
 constexpr int64_t maxCostPerLoad = 5000000;
+// Titles (and the other texts an event carries) are cut to this many UTF-16 units when read: a
+// megabyte of title is a careless or hostile file, never something to draw.
+constexpr int maxTextLength = 4096;
 
 // The span events are expanded over, today within it, and the zone of floating times and all-day
 // dates.
@@ -73,6 +76,7 @@ struct FileRecords {
     // Today's list holds every occurrence that starts before this (the rest were past a budget).
     double completeBefore = std::numeric_limits<double>::infinity();
     int refusedRules = 0;   // rules not expanded (sub-daily ones that filter)
+    int unreachedRules = 0;  // rules whose walk ran out of steps before the window's end
     int skippedEvents = 0;  // events not read once the file's work ran out
     int64_t cost = 0;
 };

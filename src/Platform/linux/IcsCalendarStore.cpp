@@ -165,6 +165,7 @@ struct IcsCalendarStore::Loader {
         std::vector<std::pair<double, ics::Record>> marks;  // each day's first occurrence, by day start
         double completeBefore = std::numeric_limits<double>::infinity();
         int refusedRules = 0;
+        int unreachedRules = 0;
         int skippedEvents = 0;
         int64_t cost = 0;
         double dayStart = 0;  // the window's day it was read for
@@ -638,6 +639,7 @@ struct IcsCalendarStore::Loader {
                 fresh.marks.shrink_to_fit();
                 fresh.completeBefore = records.completeBefore;
                 fresh.refusedRules = records.refusedRules;
+                fresh.unreachedRules = records.unreachedRules;
                 fresh.skippedEvents = records.skippedEvents;
                 fresh.cost = std::max<int64_t>(1, records.cost);
             }
@@ -754,10 +756,11 @@ struct IcsCalendarStore::Loader {
     // One line for what the calendars leave out, when it differs from the last one.
     void report()
     {
-        int refused = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
+        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
         for (const auto &calendar : calendars) {
             for (const auto &[path, file] : calendar.files) {
                 refused += file.refusedRules;
+                unreached += file.unreachedRules;
                 skippedEvents += file.skippedEvents;
                 skippedFiles += file.skipped ? 1 : 0;
                 cutFiles += file.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
@@ -767,6 +770,8 @@ struct IcsCalendarStore::Loader {
         auto add = [&](const std::string &part) { line += (line.empty() ? "calendar: " : "; ") + part; };
         if (refused)
             add(std::to_string(refused) + " sub-daily repeat rules with filters shown at their start only");
+        if (unreached)
+            add(std::to_string(unreached) + " repeat rules shown only as far as " + std::to_string(ics::maxRuleSteps) + " steps reach");
         if (skippedEvents || skippedFiles)
             add(std::to_string(skippedEvents) + " events and " + std::to_string(skippedFiles)
                 + " files skipped past the work a file (" + std::to_string(ics::maxCostPerFile) + " steps) or all files ("

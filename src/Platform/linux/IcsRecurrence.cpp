@@ -1,5 +1,6 @@
 #include "Platform/linux/IcsCalendar.h"
 #include "Platform/linux/IcsComponents.h"
+#include "Platform/linux/IcsZone.h"
 
 #include <libical/ical.h>
 
@@ -8,6 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <string>
 #include <tuple>
 
 // Expanding a file's events over the window: times and zones, recurrence rules stepped or walked,
@@ -25,27 +30,57 @@ bool validTime(const icaltimetype &t)
     return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
 }
 
-// Where an event's times are: a VTIMEZONE of the file, a zone of the database, UTC or floating.
+// Where an event's times are: a VTIMEZONE of the file, a zone of the database, UTC or floating
+// (the viewer's zone).
 struct Zone {
-    icaltimezone *file = nullptr;
-    QTimeZone qt;
+    std::shared_ptr<const ZoneRules> rules;
     bool utc = false;
+
+    int64_t toLocal(int64_t instant) const { return utc ? instant : rules->toLocal(instant); }
+    int64_t toInstant(int64_t local) const { return utc ? local : rules->toInstant(local); }
 };
 
-Zone zoneOf(icalproperty *property, icalcomponent *calendar, const icaltimetype &t, const Window &window)
-{
-    Zone zone;
-    if (icaltime_is_utc(t)) {
-        zone.utc = true;
-        return zone;
+// The zones of one expansion, each worked out once: the changes of clocks over the window are
+// found once per zone, not per time.
+class Zones {
+public:
+    explicit Zones(const Window &window)
+        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400)
+    {
     }
-    icalparameter *param = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
-    const char *tzid = param ? icalparameter_get_tzid(param) : nullptr;
-    if (tzid && *tzid) {
+
+    const Window &window() const { return window_; }
+    // Worked out when first needed: many files name every time's zone.
+    const Zone &floating()
+    {
+        if (!floating_.rules)
+            floating_.rules = ZoneRules::of(window_.zone, from_, to_);
+        return floating_;
+    }
+    static Zone utc() { return Zone{nullptr, true}; }
+
+    Zone of(icalproperty *property, icalcomponent *calendar, const icaltimetype &t)
+    {
+        if (icaltime_is_utc(t))
+            return utc();
+        icalparameter *param = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
+        const char *tzid = param ? icalparameter_get_tzid(param) : nullptr;
+        if (!tzid || !*tzid)
+            return floating();
+        auto key = std::pair(static_cast<void *>(calendar), std::string(tzid));
+        auto found = named_.find(key);
+        if (found == named_.end())
+            found = named_.emplace(std::move(key), lookUp(calendar, tzid)).first;
+        return found->second ? Zone{found->second, false} : floating();
+    }
+
+private:
+    std::shared_ptr<const ZoneRules> lookUp(icalcomponent *calendar, const char *tzid) const
+    {
         if (calendar) {
             if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
-                zone.file = own;
-                return zone;
+                if (auto rules = ZoneRules::of(icaltimezone_get_component(own), from_, to_))
+                    return rules;
             }
         }
         QTimeZone named{QByteArray(tzid)};
@@ -55,35 +90,26 @@ Zone zoneOf(icalproperty *property, icalcomponent *calendar, const icaltimetype 
             if (!iana.isEmpty())
                 named = QTimeZone(iana);
         }
-        if (named.isValid()) {
-            zone.qt = named;
-            return zone;
-        }
+        return named.isValid() ? ZoneRules::of(named, from_, to_) : nullptr;  // unknown: floating
     }
-    zone.qt = window.zone;  // floating: the user's local time
-    return zone;
-}
 
-std::optional<double> toEpoch(icaltimetype t, const Zone &zone, const Window &window)
+    const Window &window_;
+    int64_t from_;
+    int64_t to_;
+    Zone floating_;
+    std::map<std::pair<void *, std::string>, std::shared_ptr<const ZoneRules>> named_;
+};
+
+// All-day dates are the viewer's days; times are read in their zone.
+std::optional<double> toEpoch(const icaltimetype &t, const Zone &zone, const Window &window)
 {
     if (!validTime(t))
         return std::nullopt;
-    const QDate date(t.year, t.month, t.day);
     if (t.is_date) {
-        const QDateTime start = date.startOfDay(window.zone);
+        const QDateTime start = QDate(t.year, t.month, t.day).startOfDay(window.zone);
         return start.isValid() ? std::optional(start.toMSecsSinceEpoch() / 1000.0) : std::nullopt;
     }
-    const QTime time(t.hour, t.minute, std::min(t.second, 59));
-    if (zone.utc)
-        return QDateTime(date, time, Qt::UTC).toMSecsSinceEpoch() / 1000.0;
-    if (zone.file) {
-        t.zone = nullptr;
-        return double(icaltime_as_timet_with_zone(t, zone.file));
-    }
-    const QDateTime local(date, time, zone.qt);
-    if (!local.isValid())
-        return std::nullopt;
-    return local.toMSecsSinceEpoch() / 1000.0;
+    return double(zone.toInstant(localSeconds(t)));
 }
 
 // A rule that can never produce a day (every 30 February) makes libical search for centuries.
@@ -109,21 +135,9 @@ bool impossibleRule(const icalrecurrencetype &rule)
     return true;
 }
 
-icaltimetype wallTimeAt(double seconds, const Zone &zone, const Window &window, bool isDate)
+icaltimetype wallTimeAt(double seconds, const Zone &zone, bool isDate)
 {
-    const QTimeZone qz = zone.utc ? QTimeZone::utc() : (zone.qt.isValid() ? zone.qt : window.zone);
-    const QDateTime at = QDateTime::fromSecsSinceEpoch(qint64(std::floor(seconds)), qz);
-    icaltimetype t = icaltime_null_time();
-    t.year = at.date().year();
-    t.month = at.date().month();
-    t.day = at.date().day();
-    t.is_date = isDate ? 1 : 0;
-    if (!isDate) {
-        t.hour = at.time().hour();
-        t.minute = at.time().minute();
-        t.second = at.time().second();
-    }
-    return t;
+    return localTime(zone.toLocal(int64_t(std::floor(seconds))), isDate);
 }
 
 struct Occurrence {
@@ -138,6 +152,20 @@ bool hasByParts(const icalrecurrencetype &rule)
            || rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX
            || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX
            || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX;
+}
+
+// Whether a weekly rule has only the parts RFC 5545 gives weekly rules: weekdays without ordinals,
+// months, times and BYSETPOS.
+bool weeklyParts(const icalrecurrencetype &rule)
+{
+    if (rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX
+        || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
+        return false;
+    for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
+        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+            return false;
+    }
+    return true;
 }
 
 bool isSubDaily(const icalrecurrencetype &rule)
@@ -246,10 +274,36 @@ private:
     FileRecords out_;
 };
 
+// A RECURRENCE-ID with RANGE=THISANDFUTURE: the master's occurrences from `from` on move as that one
+// did (RFC 5545 3.8.4.4) and take its length and title.
+struct FutureChange {
+    double from;       // the occurrence it replaces
+    double start;      // where that occurrence went
+    double length;
+    std::optional<QString> title;
+};
+
+// The days of a week-numbered year (RFC 5545 3.3.10): week 1 is the first week, begun on `weekStart`
+// (1 Monday .. 7 Sunday), with at least four days of the year.
+QDate firstWeekOf(int year, int weekStart)
+{
+    const QDate first(year, 1, 1);
+    const int into = (first.dayOfWeek() - weekStart + 7) % 7;
+    return into <= 3 ? first.addDays(-into) : first.addDays(7 - into);
+}
+
+std::vector<int> listOf(const short *values, int size)
+{
+    std::vector<int> out;
+    for (int i = 0; i < size && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out.push_back(values[i]);
+    return out;
+}
+
 class EventReader {
 public:
-    EventReader(icalcomponent *event, icalcomponent *calendar, const Window &window)
-        : event_(event), calendar_(calendar), window_(window)
+    EventReader(icalcomponent *event, icalcomponent *calendar, Zones &zones)
+        : event_(event), calendar_(calendar), zones_(zones), window_(zones.window())
     {
     }
 
@@ -260,26 +314,37 @@ public:
         if (!dtstart)
             return false;
         start_ = icalproperty_get_dtstart(dtstart);
-        zone_ = zoneOf(dtstart, calendar_, start_, window_);
+        allDay_ = start_.is_date;
+        // All-day dates are the viewer's days, whatever zone they name.
+        zone_ = allDay_ ? zones_.floating() : zones_.of(dtstart, calendar_, start_);
+        start_.zone = nullptr;
         const auto start = toEpoch(start_, zone_, window_);
         if (!start)
             return false;
         startEpoch_ = *start;
-        allDay_ = start_.is_date;
         if (icalproperty *dtend = icalcomponent_get_first_property(event_, ICAL_DTEND_PROPERTY)) {
             const icaltimetype end = icalproperty_get_dtend(dtend);
             if (allDay_ && end.is_date && validTime(end)) {
                 endDays_ = int(QDate(start_.year, start_.month, start_.day).daysTo(QDate(end.year, end.month, end.day)));
-            } else if (const auto e = toEpoch(end, zoneOf(dtend, calendar_, end, window_), window_)) {
+            } else if (const auto e = toEpoch(end, zones_.of(dtend, calendar_, end), window_)) {
                 length_ = *e - *start;
             }
         } else if (icalproperty *duration = icalcomponent_get_first_property(event_, ICAL_DURATION_PROPERTY)) {
             const icaldurationtype d = icalproperty_get_duration(duration);
             if (!icaldurationtype_is_bad_duration(d)) {
-                if (allDay_ && d.hours == 0 && d.minutes == 0 && d.seconds == 0 && !d.is_neg)
-                    endDays_ = int(d.weeks * 7 + d.days);
-                else
+                const int sign = d.is_neg ? -1 : 1;
+                const int days = int(d.weeks * 7 + d.days);
+                const double exact = double(d.hours) * 3600 + d.minutes * 60 + d.seconds;
+                if (allDay_ && exact == 0 && !d.is_neg) {
+                    endDays_ = days;
+                } else if (allDay_) {
                     length_ = double(icaldurationtype_as_int(d));
+                } else {
+                    // Days and weeks are nominal (RFC 5545 3.3.6): the same wall-clock time so many
+                    // days on, however long a change of clocks makes them.
+                    nominalDays_ = sign * days;
+                    length_ = sign * exact;
+                }
             }
         } else if (allDay_) {
             endDays_ = 1;
@@ -287,6 +352,9 @@ public:
         readExclusions();
         return true;
     }
+
+    double start() const { return startEpoch_; }
+    const Zone &zone() const { return zone_; }
 
     std::optional<Occurrence> occurrenceAt(const icaltimetype &t) const
     {
@@ -297,11 +365,13 @@ public:
     }
 
     // Hands the event's occurrences that the pages need to the collector. `replaced`: starts that
-    // events with a RECURRENCE-ID took over.
-    void expand(Collector &c, const std::vector<double> &replaced, StoredEvent proto, uint32_t eventIndex)
+    // events with a RECURRENCE-ID took over; `changes`: those that changed all later ones too.
+    void expand(Collector &c, const std::vector<double> &replaced, const std::vector<FutureChange> &changes, StoredEvent proto,
+                uint32_t eventIndex)
     {
         collector_ = &c;
         replaced_ = &replaced;
+        changes_ = &changes;
         proto_ = std::move(proto);
         eventIndex_ = eventIndex;
         // The start is always the first occurrence, whether the rule yields it or not.
@@ -312,18 +382,30 @@ public:
             if (!c.spend())
                 return;
             const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            const bool isPeriod = icaltime_is_null_time(rdate.time);
+            const icaltimetype t = isPeriod ? rdate.period.start : rdate.time;
             if (!validTime(t))
                 continue;
-            const auto start = toEpoch(t, zoneOf(p, calendar_, t, window_), window_);
-            const auto o = occurrenceAt(start_);
-            if (start && o)
-                offer(Occurrence{*start, *start + (o->end - o->start)}, true);
+            const Zone zone = zones_.of(p, calendar_, t);
+            const auto start = toEpoch(t, zone, window_);
+            if (!start)
+                continue;
+            std::optional<Occurrence> o = occurrenceFrom(*start, t, zone.rules == zone_.rules && zone.utc == zone_.utc);
+            // A period keeps its own end (RFC 5545 3.8.5.2).
+            if (isPeriod && validTime(rdate.period.end)) {
+                if (const auto end = toEpoch(rdate.period.end, zones_.of(p, calendar_, rdate.period.end), window_))
+                    o = Occurrence{*start, *end};
+            } else if (isPeriod && !icaldurationtype_is_bad_duration(rdate.period.duration)
+                       && !icaldurationtype_is_null_duration(rdate.period.duration)) {
+                o = Occurrence{*start, *start + double(icaldurationtype_as_int(rdate.period.duration))};
+            }
+            if (o)
+                offer(*o, true);
         }
         icalproperty *rrule = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY);
         if (!rrule)
             return;
-        const icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        icalrecurrencetype rule = icalproperty_get_rrule(rrule);
         if (rule.freq == ICAL_NO_RECURRENCE || impossibleRule(rule) || rule.interval <= 0)
             return;
         if (isSubDaily(rule) && (hasByParts(rule) || allDay_)) {
@@ -332,16 +414,27 @@ public:
             ++c.records().refusedRules;
             return;
         }
-        if (!hasByParts(rule) && rule.freq <= ICAL_WEEKLY_RECURRENCE)
-            expandEvenly(rule);
+        std::optional<double> until;
+        if (!icaltime_is_null_time(rule.until)) {
+            until = untilOf(rule.until);
+            if (!until)
+                return;
+            rule.until = icaltime_null_time();  // compared here as an instant, never by libical
+        }
+        if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            expandWeekNumbers(rule, until);
+        else if (rule.freq == ICAL_WEEKLY_RECURRENCE && hasByParts(rule) && weeklyParts(rule))
+            expandWeeks(rule, until);
+        else if (!hasByParts(rule) && rule.freq <= ICAL_WEEKLY_RECURRENCE)
+            expandEvenly(rule, until);
         else
-            expandRule(rule);
+            expandRule(rule, until);
     }
 
     bool isAllDay() const { return allDay_; }
 
 private:
-    std::optional<Occurrence> occurrenceFrom(double start, const icaltimetype &t) const
+    std::optional<Occurrence> occurrenceFrom(double start, const icaltimetype &t, bool sameZone = true) const
     {
         if (endDays_) {
             const QDate day = QDate(t.year, t.month, t.day).addDays(*endDays_);
@@ -350,17 +443,48 @@ private:
                 return std::nullopt;
             return Occurrence{start, end.toMSecsSinceEpoch() / 1000.0};
         }
+        if (nominalDays_ && !t.is_date) {
+            // Counted on the event's wall clock: `t` is on it unless it names another zone.
+            const int64_t local = sameZone ? localSeconds(t) : zone_.toLocal(int64_t(start));
+            return Occurrence{start, double(zone_.toInstant(local + int64_t(nominalDays_) * 86400)) + length_};
+        }
         return Occurrence{start, start + length_};
     }
 
-    // `single`: the start or an added date, which the rule's own occurrences then skip.
-    void offer(const Occurrence &o, bool single)
+    // The latest start a rule allows (RFC 5545 3.3.10): a UTC UNTIL is an instant, compared with the
+    // occurrences' instants (a floating series' taken in the viewer's zone); a local one is a time
+    // of the event's zone; a date includes that whole day of the event's zone.
+    std::optional<double> untilOf(const icaltimetype &until) const
     {
-        if (!single && o.start == startEpoch_)
-            return;
-        if (std::find(replaced_->begin(), replaced_->end(), o.start) != replaced_->end() || isExcluded(o.start))
+        if (!validTime(until))
+            return std::nullopt;
+        if (until.is_date) {
+            const int64_t nextDay = localSeconds(until) + 86400;
+            return double(zone_.toInstant(nextDay)) - 0.001;
+        }
+        if (icaltime_is_utc(until))
+            return double(localSeconds(until));
+        return double(zone_.toInstant(localSeconds(until)));
+    }
+
+    bool isSkipped(double start) const
+    {
+        return std::find(replaced_->begin(), replaced_->end(), start) != replaced_->end() || isExcluded(start);
+    }
+
+    // `single`: the start or an added date, which the rule's own occurrences then skip.
+    void offer(Occurrence o, bool single)
+    {
+        if ((!single && o.start == startEpoch_) || isSkipped(o.start))
             return;
         Record r{proto_, eventIndex_, order_++};
+        if (const FutureChange *change = changeAt(o.start)) {
+            // The same move of the wall clock as the changed occurrence made.
+            const int64_t shift = zone_.toLocal(int64_t(change->start)) - zone_.toLocal(int64_t(change->from));
+            o.start = double(zone_.toInstant(zone_.toLocal(int64_t(o.start)) + shift));
+            o.end = o.start + change->length;
+            r.event.title = change->title;
+        }
         r.event.start = o.start;
         r.event.end = o.end;
         collector_->offerFirst(r);
@@ -375,59 +499,51 @@ private:
         ++todayKept_;
     }
 
+    const FutureChange *changeAt(double start) const
+    {
+        const FutureChange *latest = nullptr;
+        for (const auto &change : *changes_) {
+            if (change.from <= start && (!latest || change.from > latest->from))
+                latest = &change;
+        }
+        return latest;
+    }
+
     // A rule without filters that steps by a fixed time (seconds to hours) or a fixed number of days
-    // (days and weeks, at the same wall-clock time): its occurrence number k is computed, not walked
-    // to, so that an event begun decades ago or counted in tens of thousands reaches today at once.
-    void expandEvenly(const icalrecurrencetype &rule)
+    // (days and weeks), in wall-clock time: its occurrence number k is computed, not walked to, so
+    // that an event begun decades ago or counted in tens of thousands reaches today at once. Like
+    // every time of the event, an occurrence whose wall-clock time a change of clocks skips is the
+    // time after the gap, one that occurs twice its first occurrence.
+    void expandEvenly(const icalrecurrencetype &rule, std::optional<double> until)
     {
         Collector &c = *collector_;
         const bool byTime = isSubDaily(rule);
-        const double unit = rule.freq == ICAL_SECONDLY_RECURRENCE ? 1 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 3600;
+        const int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE ? 1 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 3600;
         const int64_t dayStep = int64_t(rule.interval) * (rule.freq == ICAL_WEEKLY_RECURRENCE ? 7 : 1);
-        const double step = byTime ? unit * rule.interval : double(dayStep) * 86400.0;
-        const QDate firstDate(start_.year, start_.month, start_.day);
-        std::optional<double> until;  // the latest start the rule allows
-        if (!icaltime_is_null_time(rule.until) && validTime(rule.until)) {
-            if (rule.until.is_date) {
-                const QDateTime next = QDate(rule.until.year, rule.until.month, rule.until.day).addDays(1).startOfDay(window_.zone);
-                if (next.isValid())
-                    until = next.toMSecsSinceEpoch() / 1000.0 - 0.001;
-            } else {
-                Zone zone = zone_;
-                if (icaltime_is_utc(rule.until)) {
-                    zone = Zone{};
-                    zone.utc = true;
-                }
-                until = toEpoch(rule.until, zone, window_);
-            }
-            if (!until)
-                return;
-        }
+        const int64_t step = byTime ? unit * rule.interval : dayStep * 86400;
+        const int64_t firstLocal = localSeconds(start_);
         auto at = [&](int64_t k) -> std::optional<Occurrence> {
             if (k < 0 || (rule.count > 0 && k >= rule.count))
                 return std::nullopt;
+            if (double(k) * double(step) > 3e11)  // past the year 9999
+                return std::nullopt;
+            const int64_t local = firstLocal + k * step;
             std::optional<Occurrence> o;
-            if (byTime) {
-                o = Occurrence{startEpoch_ + double(k) * step, startEpoch_ + double(k) * step + length_};
+            if (!start_.is_date && !nominalDays_) {
+                const double s = double(zone_.toInstant(local));
+                o = Occurrence{s, s + length_};
             } else {
-                if (double(k) * double(dayStep) > 4e6)  // past the year 9999
-                    return std::nullopt;
-                const QDate day = firstDate.addDays(k * dayStep);
-                icaltimetype t = start_;
-                t.year = day.year();
-                t.month = day.month();
-                t.day = day.day();
-                o = occurrenceAt(t);
+                o = occurrenceAt(localTime(local, start_.is_date));
             }
             if (o && until && o->start > *until)
                 return std::nullopt;
             return o;
         };
         const double longest = longestSpan();
-        // The first occurrence that reaches past `t`: estimated, then moved by the few steps a change
-        // of clocks or a long all-day span can put it off.
+        // The first occurrence that reaches past `t`: estimated from the wall clock, then moved by
+        // the few steps a change of clocks or a long all-day span can put it off.
         auto firstReaching = [&](double t) -> int64_t {
-            const double estimate = std::floor((t - longest - startEpoch_) / step);
+            const double estimate = std::floor(double(zone_.toLocal(int64_t(std::floor(t - longest))) - firstLocal) / double(step));
             int64_t k = estimate <= 0 ? 0 : estimate >= 9e15 ? int64_t(9e15) : int64_t(estimate);
             for (int i = 0; i < 8 && k > 0; ++i) {
                 const auto before = at(k - 1);
@@ -448,8 +564,11 @@ private:
         const auto &days = c.days();
         int64_t k = -1;
         for (int j = 0; j < c.dayCount() && c.spend();) {
-            const int64_t next = std::max(k + 1, firstReaching(days[size_t(j)]));
-            const auto o = at(next);
+            int64_t next = std::max(k + 1, firstReaching(days[size_t(j)]));
+            auto o = at(next);
+            // An excluded or moved occurrence leaves the day to the next one.
+            while (o && o->start < window_.to && isSkipped(o->start) && c.spend())
+                o = at(++next);
             if (!o || o->start >= window_.to)
                 break;
             k = next;
@@ -470,43 +589,336 @@ private:
         }
     }
 
+    // Counts a rule's own occurrences against its COUNT, which includes the start even when the
+    // rule does not produce it (RFC 5545 3.8.5.3): false once the count is used up.
+    class Counter {
+    public:
+        // `taken`: occurrences counted already, the start among them.
+        Counter(int count, const icaltimetype &start, int64_t taken = 0) : count_(count), start_(start), taken_(taken) {}
+        bool take(const icaltimetype &t)
+        {
+            if (count_ <= 0)
+                return true;
+            if (taken_ == 0 && icaltime_compare(t, start_) != 0)
+                ++taken_;  // the start, which the rule skipped
+            return ++taken_ <= count_;
+        }
+
+    private:
+        int count_;
+        icaltimetype start_;
+        int64_t taken_ = 0;
+    };
+
+    // Offers the rule's occurrence at `t`; false once the rule has ended (its count used up, past
+    // its UNTIL) or has passed the window.
+    bool offerRuleTime(const icaltimetype &t, Counter &counter, const std::optional<double> &until)
+    {
+        if (!counter.take(t))
+            return false;
+        const auto o = occurrenceAt(t);
+        if (!o)
+            return true;
+        if (o->start >= window_.to || (until && o->start > *until))
+            return false;
+        offer(*o, false);
+        return true;
+    }
+
+    // The days after which a daily rule's occurrences repeat when it only filters by weekday and
+    // adds times. Nothing for other rules (weekly ones are built here, and counted so, anyway).
+    static std::optional<int64_t> cycleDays(const icalrecurrencetype &rule)
+    {
+        if (rule.freq != ICAL_DAILY_RECURRENCE || rule.by_month_day[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_year_day[0] != ICAL_RECURRENCE_ARRAY_MAX
+            || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_month[0] != ICAL_RECURRENCE_ARRAY_MAX
+            || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return std::nullopt;
+        for (int d : listOf(rule.by_day, ICAL_BY_DAY_SIZE)) {
+            if (icalrecurrencetype_day_position(short(d)) != 0)
+                return std::nullopt;
+        }
+        return rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX ? int64_t(rule.interval) : std::lcm(int64_t(rule.interval), int64_t(7));
+    }
+
+    // Where a counted rule that repeats in cycles is taken up near the window: the start of the
+    // last whole cycle before it, and the occurrences counted before that (so that a count of
+    // tens of thousands from decades ago is not walked). Nothing when the rule is walked from its
+    // start; a count of -1 when it ends before the window.
+    std::optional<std::pair<icaltimetype, int64_t>> resumeCounted(const icalrecurrencetype &rule, const icaltimetype &dtstart) const
+    {
+        const auto cycle = cycleDays(rule);
+        if (!cycle || rule.count <= 0)
+            return std::nullopt;
+        const int64_t firstLocal = localSeconds(dtstart);
+        const int64_t length = *cycle * 86400;
+        const int64_t cycles = (zone_.toLocal(int64_t(window_.from - longestSpan())) - 2 * 86400 - firstLocal) / length;
+        if (cycles < 2)
+            return std::nullopt;
+        // The occurrences of the first cycle, and whether the start is one.
+        icalrecurrencetype once = rule;
+        once.count = 0;
+        once.until = localTime(firstLocal + length + 86400, dtstart.is_date);
+        icalrecur_iterator *it = icalrecur_iterator_new(once, dtstart);
+        if (!it)
+            return std::nullopt;
+        int64_t perCycle = 0;
+        bool startProduced = false;
+        for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && perCycle < maxRuleSteps;
+             t = icalrecur_iterator_next(it)) {
+            if (localSeconds(t) >= firstLocal + length)
+                break;
+            startProduced = startProduced || icaltime_compare(t, dtstart) == 0;
+            ++perCycle;
+        }
+        icalrecur_iterator_free(it);
+        if (perCycle >= maxRuleSteps)
+            return std::nullopt;
+        const int64_t taken = cycles * perCycle + (startProduced ? 0 : 1);
+        return std::pair(localTime(firstLocal + cycles * length, dtstart.is_date), taken >= rule.count ? int64_t(-1) : taken);
+    }
+
     // Any other rule, walked by libical over the window.
-    void expandRule(icalrecurrencetype rule)
+    void expandRule(icalrecurrencetype rule, std::optional<double> until)
     {
         Collector &c = *collector_;
-        // Stop the rule a little after the window so libical never walks on past it.
-        const icaltimetype bound = wallTimeAt(window_.to + 2 * 86400.0, zone_, window_, start_.is_date);
-        if (rule.count == 0 && (icaltime_is_null_time(rule.until) || icaltime_compare(rule.until, bound) > 0))
-            rule.until = bound;
+        const double longest = longestSpan();
+        if (until && *until < window_.from - longest)
+            return;
         icaltimetype dtstart = start_;
         dtstart.zone = nullptr;
+        const int count = rule.count;
+        const auto resume = resumeCounted(rule, dtstart);
+        if (resume && resume->second < 0)
+            return;
+        if (resume)
+            rule.count = 0;  // counted here from where the walk is taken up
+        // Stop the rule a little after the window so libical never walks on past it.
+        if (rule.count == 0)
+            rule.until = wallTimeAt(std::min(window_.to, until.value_or(window_.to)) + 2 * 86400.0, zone_, start_.is_date);
         icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
         if (!it)
             return;
         // Jump near the window: an old weekly event need not be walked from its first week. Rules
-        // with a count must be walked from the start.
-        const double longest = longestSpan();
-        if (rule.count == 0) {
-            const icaltimetype from = wallTimeAt(window_.from - longest - 2 * 86400.0, zone_, window_, start_.is_date);
+        // with a count are walked from the start, or from a whole cycle whose count is known.
+        if (resume) {
+            icalrecur_iterator_set_start(it, resume->first);
+        } else if (rule.count == 0) {
+            const icaltimetype from = wallTimeAt(window_.from - longest - 2 * 86400.0, zone_, start_.is_date);
             if (icaltime_compare(from, dtstart) > 0)
                 icalrecur_iterator_set_start(it, from);
         }
+        Counter counter(count, dtstart, resume ? resume->second : 0);
         int steps = 0;
         for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
-            if (++steps > maxRuleSteps || !c.spend())
+            if (++steps > maxRuleSteps) {
+                ++c.records().unreachedRules;
                 break;
-            const auto o = occurrenceAt(t);
-            if (!o)
-                continue;
-            if (o->start >= window_.to)
+            }
+            if (!c.spend() || !offerRuleTime(t, counter, until))
                 break;
-            offer(*o, false);
         }
         icalrecur_iterator_free(it);
     }
 
+    // What a rule's BY parts make of a period's days (RFC 5545 3.3.10): weekdays, months, days of
+    // the month and of the year filter the days; hours, minutes and seconds expand each (the
+    // start's when none are given); BYSETPOS picks from the period's sorted set.
+    struct Expansion {
+        std::vector<int> weekdays;  // 1 Monday .. 7 Sunday
+        std::vector<int> months, monthDays, yearDays, hours, minutes, seconds, positions;
+    };
+
+    Expansion expansionOf(const icalrecurrencetype &rule) const
+    {
+        Expansion x;
+        for (int d : listOf(rule.by_day, ICAL_BY_DAY_SIZE)) {
+            const int day = int(icalrecurrencetype_day_day_of_week(short(d)));  // 1 Sunday .. 7 Saturday
+            if (day >= 1 && day <= 7)
+                x.weekdays.push_back(day == 1 ? 7 : day - 1);
+        }
+        for (int m : listOf(rule.by_month, ICAL_BY_MONTH_SIZE))
+            x.months.push_back(icalrecurrencetype_month_month(short(m)));
+        x.monthDays = listOf(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
+        x.yearDays = listOf(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
+        auto orStart = [](std::vector<int> v, int value) { return v.empty() ? std::vector<int>{value} : v; };
+        x.hours = orStart(listOf(rule.by_hour, ICAL_BY_HOUR_SIZE), start_.hour);
+        x.minutes = orStart(listOf(rule.by_minute, ICAL_BY_MINUTE_SIZE), start_.minute);
+        x.seconds = orStart(listOf(rule.by_second, ICAL_BY_SECOND_SIZE), start_.second);
+        x.positions = listOf(rule.by_set_pos, ICAL_BY_SETPOS_SIZE);
+        return x;
+    }
+
+    // The local times of one period's occurrences, sorted.
+    std::vector<int64_t> periodSet(const std::vector<QDate> &days, const Expansion &x) const
+    {
+        auto matches = [](const std::vector<int> &list, int value, int fromEnd) {
+            return list.empty() || std::any_of(list.begin(), list.end(), [&](int v) { return v == value || v == fromEnd; });
+        };
+        auto has = [](const std::vector<int> &list, int value) {
+            return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
+        };
+        std::vector<int64_t> set;
+        for (const QDate date : days) {
+            if (!has(x.weekdays, date.dayOfWeek()) || !has(x.months, date.month())
+                || !matches(x.monthDays, date.day(), date.day() - date.daysInMonth() - 1)
+                || !matches(x.yearDays, date.dayOfYear(), date.dayOfYear() - date.daysInYear() - 1))
+                continue;
+            icaltimetype t = icaltime_null_time();
+            t.year = date.year();
+            t.month = date.month();
+            t.day = date.day();
+            t.is_date = start_.is_date;
+            if (t.is_date) {
+                set.push_back(localSeconds(t));
+                continue;
+            }
+            for (int h : x.hours)
+                for (int m : x.minutes)
+                    for (int sec : x.seconds) {
+                        t.hour = h;
+                        t.minute = m;
+                        t.second = sec;
+                        set.push_back(localSeconds(t));
+                    }
+        }
+        std::sort(set.begin(), set.end());
+        set.erase(std::unique(set.begin(), set.end()), set.end());
+        if (x.positions.empty())
+            return set;
+        std::vector<int64_t> picked;
+        for (int p : x.positions) {
+            const int64_t i = p > 0 ? p - 1 : int64_t(set.size()) + p;
+            if (i >= 0 && i < int64_t(set.size()))
+                picked.push_back(set[size_t(i)]);
+        }
+        std::sort(picked.begin(), picked.end());
+        picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+        return picked;
+    }
+
+    // The periods of a rule built here, from period `first` (occurrences counted before it:
+    // `taken`) until the window or the rule ends. `period(p)`: the first day of period p and the
+    // days it holds (an invalid day past the year 9998).
+    template <typename Period>
+    void walkPeriods(const icalrecurrencetype &rule, std::optional<double> until, const Expansion &x, int64_t first,
+                     int64_t taken, Period period)
+    {
+        Collector &c = *collector_;
+        const int64_t firstLocal = localSeconds(start_);
+        const int64_t lastLocal = zone_.toLocal(int64_t(window_.to)) + 2 * 86400;
+        Counter counter(rule.count, start_, taken);
+        int steps = 0;
+        for (int64_t p = first;; ++p) {
+            const auto [begin, days] = period(p);
+            if (!begin.isValid() || begin.year() > 9998 || !c.spend())
+                return;
+            if (QDate(1970, 1, 1).daysTo(begin) * 86400 > lastLocal)
+                return;
+            for (int64_t local : periodSet(days, x)) {
+                if (local < firstLocal)
+                    continue;
+                if (++steps > maxRuleSteps) {
+                    ++c.records().unreachedRules;
+                    return;
+                }
+                if (!c.spend() || !offerRuleTime(localTime(local, start_.is_date), counter, until))
+                    return;
+            }
+        }
+    }
+
+    // The first day of the week (RFC 5545 3.3.10, WKST: Monday unless named) that holds `day`.
+    static QDate weekOf(QDate day, int weekStart) { return day.addDays(-((day.dayOfWeek() - weekStart + 7) % 7)); }
+
+    static int weekStartOf(const icalrecurrencetype &rule)
+    {
+        if (rule.week_start == ICAL_NO_WEEKDAY)
+            return 1;
+        return rule.week_start == ICAL_SUNDAY_WEEKDAY ? 7 : int(rule.week_start) - 1;
+    }
+
+    // The number of periods of `length` seconds from `firstLocal` that end before the window
+    // (less a margin for long occurrences and changes of clocks).
+    int64_t periodsBeforeWindow(int64_t firstLocal, int64_t length) const
+    {
+        const int64_t before = zone_.toLocal(int64_t(window_.from - longestSpan())) - 2 * 86400 - firstLocal;
+        return before > 0 ? before / length : 0;
+    }
+
+    // A weekly rule with filters, which libical starts in the wrong week when the start is not an
+    // occurrence and a later weekday of the start's week is: weeks begin on WKST, the start's week
+    // is the first, and every INTERVAL-th week after it has the rule's weekdays at its times.
+    void expandWeeks(const icalrecurrencetype &rule, std::optional<double> until)
+    {
+        Expansion x = expansionOf(rule);
+        const QDate startDay(start_.year, start_.month, start_.day);
+        if (x.weekdays.empty())
+            x.weekdays.push_back(startDay.dayOfWeek());
+        const QDate firstWeek = weekOf(startDay, weekStartOf(rule));
+        const int64_t step = int64_t(rule.interval) * 7;
+        auto week = [](QDate begin) {
+            std::vector<QDate> days;
+            for (int i = 0; i < 7; ++i)
+                days.push_back(begin.addDays(i));
+            return days;
+        };
+        auto period = [&](int64_t p) {
+            const QDate begin = firstWeek.addDays(p * step);
+            return std::pair(begin, week(begin));
+        };
+        // Whole weeks before the window are skipped, and counted when the rule has a count; a
+        // month filter makes weeks differ, and those are walked from the first.
+        int64_t first = periodsBeforeWindow(localSeconds(start_), step * 86400);
+        int64_t taken = 0;
+        if (rule.count > 0 && (!x.months.empty() || first < 2)) {
+            first = 0;
+        } else if (rule.count > 0) {
+            const int64_t firstLocal = localSeconds(start_);
+            const auto week0 = periodSet(week(firstWeek), x);
+            const int64_t inFirst = std::count_if(week0.begin(), week0.end(), [&](int64_t l) { return l >= firstLocal; });
+            const bool startIsOne = std::find(week0.begin(), week0.end(), firstLocal) != week0.end();
+            taken = inFirst + (first - 1) * int64_t(periodSet(week(firstWeek.addDays(step)), x).size()) + (startIsOne ? 0 : 1);
+            if (taken >= rule.count)
+                return;
+        }
+        walkPeriods(rule, until, x, first, taken, period);
+    }
+
+    // A yearly rule by week numbers, which libical places wrongly around the turn of the year.
+    // Week 1 is the first week, begun on WKST, with at least four days of the year.
+    void expandWeekNumbers(const icalrecurrencetype &rule, std::optional<double> until)
+    {
+        const Expansion x = expansionOf(rule);
+        const int weekStart = weekStartOf(rule);
+        const std::vector<int> weeks = listOf(rule.by_week_no, ICAL_BY_WEEKNO_SIZE);
+        // Each year's days: those of the weeks it names.
+        auto period = [&](int64_t p) -> std::pair<QDate, std::vector<QDate>> {
+            const int64_t year = start_.year + p * rule.interval;
+            if (year > 9998)
+                return {QDate(), {}};
+            const QDate week1 = firstWeekOf(int(year), weekStart);
+            const int weeksInYear = int(week1.daysTo(firstWeekOf(int(year) + 1, weekStart)) / 7);
+            std::vector<QDate> days;
+            for (int w : weeks) {
+                const int week = w > 0 ? w : weeksInYear + 1 + w;
+                for (int i = 0; week >= 1 && week <= weeksInYear && i < 7; ++i)
+                    days.push_back(week1.addDays(int64_t(week - 1) * 7 + i));
+            }
+            return {week1, days};
+        };
+        int64_t first = 0;
+        if (rule.count == 0) {
+            const int near = QDateTime::fromSecsSinceEpoch(qint64(window_.from - longestSpan()), QTimeZone::utc()).date().year() - 1;
+            first = near > start_.year ? (near - start_.year) / rule.interval : 0;
+        }
+        walkPeriods(rule, until, x, first, 0, period);
+    }
+
     // At least as long as any occurrence lasts.
-    double longestSpan() const { return std::max(0.0, length_) + (endDays_ ? *endDays_ * 86400.0 : 0.0); }
+    double longestSpan() const
+    {
+        return std::max(0.0, length_) + (endDays_ ? *endDays_ * 86400.0 : 0.0) + std::max(0, nominalDays_) * 90000.0;
+    }
 
     void readExclusions()
     {
@@ -519,29 +931,33 @@ private:
                 excludedDays_.push_back(QDate(t.year, t.month, t.day));
                 continue;
             }
-            if (const auto ex = toEpoch(t, zoneOf(p, calendar_, t, window_), window_))
+            if (const auto ex = toEpoch(t, zones_.of(p, calendar_, t), window_))
                 excluded_.push_back(*ex);
         }
     }
 
+    // An excluded date takes out the occurrences on that day of the event's zone.
     bool isExcluded(double start) const
     {
         if (std::find(excluded_.begin(), excluded_.end(), start) != excluded_.end())
             return true;
         if (excludedDays_.empty())
             return false;
-        const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(start * 1000.0), zone_.qt.isValid() ? zone_.qt : window_.zone).date();
+        const icaltimetype local = localTime(zone_.toLocal(int64_t(std::floor(start))), true);
+        const QDate day(local.year, local.month, local.day);
         return std::find(excludedDays_.begin(), excludedDays_.end(), day) != excludedDays_.end();
     }
 
     icalcomponent *event_;
     icalcomponent *calendar_;
+    Zones &zones_;
     const Window &window_;
     icaltimetype start_ = icaltime_null_time();
     double startEpoch_ = 0;
     Zone zone_;
     bool allDay_ = false;
     double length_ = 0;
+    int nominalDays_ = 0;
     std::optional<int> endDays_;
     std::vector<double> excluded_;
     std::vector<QDate> excludedDays_;
@@ -549,6 +965,7 @@ private:
     // While expanding.
     Collector *collector_ = nullptr;
     const std::vector<double> *replaced_ = nullptr;
+    const std::vector<FutureChange> *changes_ = nullptr;
     StoredEvent proto_;
     uint32_t eventIndex_ = 0;
     uint32_t order_ = 0;
@@ -556,11 +973,30 @@ private:
     bool todayFull_ = false;
 };
 
+// A text as read, cut to `maxTextLength` without splitting a character.
 std::optional<QString> text(const char *value)
 {
     if (!value)
         return std::nullopt;
-    return QString::fromUtf8(value);
+    QString s = QString::fromUtf8(QByteArrayView(value, qsizetype(std::min(std::strlen(value), size_t(maxTextLength) * 4))));
+    if (s.size() > maxTextLength)
+        s.truncate(s.at(maxTextLength - 1).isHighSurrogate() ? maxTextLength - 1 : maxTextLength);
+    return s;
+}
+
+std::optional<QString> titleOf(icalcomponent *event)
+{
+    if (icalproperty *summary = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY))
+        return text(icalproperty_get_summary(summary));
+    // libical drops a SUMMARY without a value and leaves a note in its place: the title is there,
+    // and empty.
+    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char *note = icalproperty_get_xlicerror(p);
+        if (note && QByteArrayView(note).startsWith("No value for SUMMARY property"))
+            return QString();
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -568,18 +1004,32 @@ std::optional<QString> text(const char *value)
 FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t costLimit) const
 {
     Collector collector(window, agendaFrom, costLimit);
+    Zones zones(window);
     uint32_t eventIndex = 0;
     forEachCalendar(asComponent(root_), [&](icalcomponent *calendar) {
-        // Occurrences moved or cancelled by a RECURRENCE-ID event replace the master's.
+        // Occurrences moved or cancelled by a RECURRENCE-ID event replace the master's; one with
+        // RANGE=THISANDFUTURE changes the later ones too.
         std::vector<std::pair<QString, double>> replaced;
+        std::vector<std::pair<QString, FutureChange>> changes;
         forEachEvent(calendar, [&](icalcomponent *event) {
             icalproperty *rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
             const char *uid = icalcomponent_get_uid(event);
             if (!rid || !uid)
                 return;
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
-            if (const auto at = toEpoch(t, zoneOf(rid, calendar, t, window), window))
-                replaced.emplace_back(QString::fromUtf8(uid), *at);
+            const auto at = toEpoch(t, zones.of(rid, calendar, t), window);
+            if (!at)
+                return;
+            replaced.emplace_back(QString::fromUtf8(uid), *at);
+            icalparameter *range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+            if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE
+                || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+                return;
+            EventReader moved(event, calendar, zones);
+            if (!moved.read())
+                return;
+            const auto o = moved.occurrenceAt(localTime(moved.zone().toLocal(int64_t(moved.start())), moved.isAllDay()));
+            changes.emplace_back(QString::fromUtf8(uid), FutureChange{*at, moved.start(), o ? o->end - o->start : 0, titleOf(event)});
         });
         forEachEvent(calendar, [&](icalcomponent *event) {
             ++eventIndex;
@@ -589,22 +1039,24 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
             }
             if (!collector.spend() || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
                 return;
-            EventReader reader(event, calendar, window);
+            EventReader reader(event, calendar, zones);
             if (!reader.read())
                 return;
             const auto uid = text(icalcomponent_get_uid(event));
             const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
             std::vector<double> skip;
+            std::vector<FutureChange> future;
             if (uid && !isOverride) {
                 for (const auto &[id, at] : replaced) {
                     if (id == *uid)
                         skip.push_back(at);
                 }
+                for (const auto &[id, change] : changes) {
+                    if (id == *uid)
+                        future.push_back(change);
+                }
             }
-            const auto title = text(icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY)
-                                        ? icalcomponent_get_summary(event)
-                                        : nullptr);
-            reader.expand(collector, skip, StoredEvent{uid, title, 0, 0, reader.isAllDay(), QColor()}, eventIndex);
+            reader.expand(collector, skip, future, StoredEvent{uid, titleOf(event), 0, 0, reader.isAllDay(), QColor()}, eventIndex);
             icalerror_clear_errno();
         });
     });
