@@ -219,10 +219,7 @@ private:
     // (as PaintContext::damageLiesInside finds).
     static bool clipNotMade(const WholePart &clip, const QRegion &damage)
     {
-        bool invertible = false;
-        const QTransform toLocal = clip.own.inverted(&invertible);
-        return invertible
-               && clipOutline(*clip.clip).contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
+        return damageLiesInside(damage, clip.own, clipOutline(*clip.clip));
     }
 
     void pushLayer(const QRectF &layer) { pushWhole({layer}); }

@@ -59,7 +59,7 @@ void BlurSpec::paint(const Node &node, PaintContext &ctx) const
         if (n->spec().fadesAsGroup()) {
             n->layerCache.reset();
             const double fade = std::clamp(n->value(Prop::opacity, 1), 0.0, 1.0);
-            paintFaded(node, subtreeBounds(node), fade, r, ctx, [n, shift](PaintContext &c) {
+            paintFaded(node, fade, r, ctx, [n, shift](PaintContext &c) {
                 c.painter.translate(shift);
                 c.paintChildren(*n);
             }, true);
@@ -67,7 +67,7 @@ void BlurSpec::paint(const Node &node, PaintContext &ctx) const
         }
         break;
     }
-    paintFaded(node, subtreeBounds(node), 1, r, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
+    paintFaded(node, 1, r, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
 }
 
 // Unblurred it paints its content as it is (a blur that is a fade's only picture is at least this).

@@ -292,8 +292,8 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
         cache->picture = std::move(layer);
 }
 
-void paintFaded(const Node &node, const QRectF &content, double opacity, double blur, PaintContext &ctx,
-                const std::function<void(PaintContext &)> &paint, bool keep)
+void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx,
+                const std::function<void(PaintContext &)> &paint, bool keep, bool wholeNode)
 {
     const bool hidden = opacity <= layerLimits::invisible || paintsNothing(node);
     if (hidden || (blur < layerLimits::smallestBlur && opacity >= layerLimits::opaque)) {
@@ -304,7 +304,7 @@ void paintFaded(const Node &node, const QRectF &content, double opacity, double 
             paint(ctx);
         return;
     }
-    const QRectF bounds = layerRect(content, {.outset = 3 * blur});
+    const QRectF bounds = layerRect(wholeNode ? ownDrawing(node) : subtreeBounds(node), {.outset = 3 * blur});
     const double sigma = blur * std::sqrt(std::abs(ctx.painter.worldTransform().determinant()));
     const bool blurs = blur >= layerLimits::smallestBlur;
     const int reduction = blurs ? blurReduction(sigma) : 1;
@@ -331,7 +331,7 @@ void paintWithEffect(const Node &node, const TransitionEffect &e, PaintContext &
         painter.scale(e.scale, e.scale);
         painter.translate(-anchor);
     }
-    paintFaded(node, ownDrawing(node), e.opacity, e.blur, ctx, [&node](PaintContext &c) { node.spec().paint(node, c); });
+    paintFaded(node, e.opacity, e.blur, ctx, [&node](PaintContext &c) { node.spec().paint(node, c); }, false, true);
 }
 
 }  // namespace kit

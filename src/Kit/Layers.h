@@ -99,8 +99,9 @@ void paintWithEffect(const Node &node, const TransitionEffect &effect, PaintCont
 
 // Paints `paint` with group opacity `opacity` and a Gaussian blur of `blur` points. With `keep`,
 // the layer is kept on `node` while it stays right (`paint` must then draw `node`'s subtree).
-// `bounds` is what `paint` draws, in the painter's coordinates, before the blur's spread.
-void paintFaded(const Node &node, const QRectF &bounds, double opacity, double blur, PaintContext &ctx,
-                const std::function<void(PaintContext &)> &paint, bool keep = false);
+// What `paint` draws is `node`'s subtree (subtreeBounds), or with `wholeNode` the node's own drawing
+// (ownDrawing); either is found only when a layer is made.
+void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx,
+                const std::function<void(PaintContext &)> &paint, bool keep = false, bool wholeNode = false);
 
 }  // namespace kit

@@ -118,7 +118,7 @@ public:
             ctx.painter.setOpacity(ctx.painter.opacity() * o);
             ctx.paintChildren(node);
         } else {
-            paintFaded(node, subtreeBounds(node), o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); });
+            paintFaded(node, o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); });
         }
         ctx.painter.translate(-run);
     }

@@ -283,7 +283,7 @@ void OpacitySpec::paint(const Node &node, PaintContext &ctx) const
         ctx.paintChildren(node);
         return;
     }
-    paintFaded(node, subtreeBounds(node), o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
+    paintFaded(node, o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
 }
 
 bool OpacitySpec::drawsNothing(const Node &node) const { return node.value(Prop::opacity, 1) <= layerLimits::invisible; }
@@ -308,6 +308,19 @@ QPainterPath clipOutline(const Node &node)
 {
     const AnyShape *shape = node.spec().clipShape();
     return shape ? shape->path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape->data.size())) : QPainterPath();
+}
+
+bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
+{
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible || damage.isEmpty())
+        return false;
+    // The rectangles one by one: bars along a curved edge each lie inside it while the box around
+    // them all does not.
+    return std::all_of(damage.begin(), damage.end(), [&](const QRect &r) {
+        return outline.contains(toLocal.mapRect(QRectF(r).adjusted(-1, -1, 1, 1)));
+    });
 }
 
 bool clipIsCurved(const Node &node, const QTransform &toDevice)

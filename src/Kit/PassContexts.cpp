@@ -3,6 +3,7 @@
 #include "Kit/Node.h"
 
 #include "Kit/Layers.h"
+#include "Kit/Modifiers.h"
 #include "Kit/Tree.h"
 
 #include <QPainter>
@@ -108,8 +109,7 @@ QRectF PaintContext::damageInPainter() const
 
 bool PaintContext::damageLiesInside(const QPainterPath &path) const
 {
-    const QRectF local = damageInPainter();
-    return !local.isEmpty() && path.contains(local);
+    return damage && kit::damageLiesInside(*damage, painter.worldTransform(), path);
 }
 
 }  // namespace kit
