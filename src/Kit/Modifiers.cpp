@@ -314,13 +314,9 @@ bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const Q
 {
     bool invertible = false;
     const QTransform toLocal = toDevice.inverted(&invertible);
-    if (!invertible || damage.isEmpty())
-        return false;
-    // The rectangles one by one: bars along a curved edge each lie inside it while the box around
-    // them all does not.
-    return std::all_of(damage.begin(), damage.end(), [&](const QRect &r) {
-        return outline.contains(toLocal.mapRect(QRectF(r).adjusted(-1, -1, 1, 1)));
-    });
+    // The box around all of it: one test of a curve is what a frame of bars can afford.
+    return invertible && !damage.isEmpty()
+           && outline.contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
 }
 
 bool clipIsCurved(const Node &node, const QTransform &toDevice)

@@ -251,8 +251,8 @@ bool fadesThroughLayer(const Node &node);
 // and whether that clip is curved on the device: anything but a rectangle that stays one.
 QPainterPath clipOutline(const Node &node);
 bool clipIsCurved(const Node &node, const QTransform &toDevice);
-// Whether every rectangle of `damage` (device pixels), a pixel wider each way, lies inside
-// `outline` (mapped to the device by `toDevice`): clipping a repaint of it there changes nothing.
+// Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
+// device by `toDevice`): clipping a repaint of it there changes nothing.
 bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
 
 }  // namespace kit
