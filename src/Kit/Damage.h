@@ -7,7 +7,6 @@
 class QPainter;
 
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 namespace kit {
@@ -26,10 +25,6 @@ struct DrawnRecord {
     bool still = false;
     // Faded out or hidden then, with everything under it drawing nothing.
     bool hidden = false;
-    // The kind of description the walk last sorted the node's under, by its type: a failed
-    // dynamic_cast compares type names, and the walk asks a dozen of them of every node it visits.
-    const std::type_info *sortedType = nullptr;
-    uint8_t sortedKind = 0;
 };
 
 // The device rectangle standing for drawing that cannot be bounded.
@@ -40,6 +35,16 @@ bool isUnbounded(const QRectF &device);
 // the layers outside them that damage must make whole. While only loops move, the path down to
 // each loop (a few dozen wrappers in an island) is as it was, so walking it again finds nothing
 // new; a frame of bars then visits the bars, not the tree.
+// A part of the drawing that damage reaching into it must cover whole: a layer made as a full
+// repaint makes it, or a curved clip (a painter clipped to a curve whose outline the repainted
+// region cuts across antialiases it otherwise than one that holds all of it). A clip is exempt while
+// the repainted pixels all lie inside its outline: it is then not made at all.
+struct WholePart {
+    QRectF device;
+    const Node *clip = nullptr;  // the clipping node, for a curved clip
+    QTransform own;              // the clipping node's coordinates to the device
+};
+
 struct LoopPlan {
     struct Entry {
         const Node *node = nullptr;
@@ -51,7 +56,7 @@ struct LoopPlan {
     // transition of an ancestor's: only then is the path to them the same at the next frame.
     bool valid = false;
     std::vector<Entry> loops;
-    std::vector<QRectF> layers;
+    std::vector<WholePart> layers;
 };
 
 // The device pixels (of a target `target` large, at `scale` pixels per point) whose drawing may
@@ -71,7 +76,8 @@ QRegion collectDamage(const Node &root, double scale, QRect target, uint64_t sin
 QRegion collectLoopDamage(const LoopPlan &plan, QRect target, uint64_t since, bool commit);
 
 // Readies `painter` to repaint `cleared` (in its device's pixels) over what it held: clipped to
-// `clip`, those pixels made transparent, then antialiased drawing over them.
+// `clip` (unclipped when it is empty), those pixels made transparent, then antialiased drawing
+// over them.
 void beginRepaint(QPainter &painter, const QRegion &clip, const QRegion &cleared);
 
 // Whether `node`'s subtree drew anything inside `damage` at the last tracked paint.

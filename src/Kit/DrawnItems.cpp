@@ -1,7 +1,6 @@
 // The query of what a tree draws, for developer tools and view tests.
 #include "Kit/DrawnItems.h"
 
-#include "Kit/EffectNodes.h"
 #include "Kit/InteractionNodes.h"
 #include "Kit/Primitives.h"
 
@@ -78,17 +77,11 @@ public:
         const Spec &spec = node.spec();
         if (node.isLeaving())
             s.hits = false;
-        if (node.hasProp(Prop::appear)) {
-            const double p = node.value(Prop::appear, 1);
-            if (p <= 0.001)
-                s.hits = false;
-            const Transition *t = transitionOf(node);
-            const Transition fallback = Transition::opacity();
-            const TransitionEffect e = (node.isLeaving() ? (t ? t : &fallback)->removal : (t ? t : &fallback)->insertion).at(p);
-            s.opacity *= std::clamp(e.opacity, 0.0, 1.0);
-            const QPointF a = e.anchor.in(QRectF(QPointF(0, 0), f.size()));
-            s.toTree = QTransform::fromTranslate(-a.x(), -a.y()) * QTransform::fromScale(e.scale, e.scale)
-                       * QTransform::fromTranslate(a.x() + e.offsetX, a.y() + e.offsetY) * s.toTree;
+        if (node.hasProp(Prop::appear) && node.value(Prop::appear, 1) <= 0.001)
+            s.hits = false;
+        if (const auto e = shownTransition(node)) {
+            s.opacity *= std::clamp(e->opacity, 0.0, 1.0);
+            s.toTree = transitionTransform(*e, f.size()) * s.toTree;
         }
         if (!spec.allowsHits(node))
             s.hits = false;
@@ -123,17 +116,15 @@ public:
         } else if (isControl(spec)) {
             control = add(DrawnItem::Kind::control, QString(), 1);
         }
-        if (dynamic_cast<const OpacitySpec *>(&spec) || dynamic_cast<const ButtonSpec *>(&spec))
-            inner.opacity *= std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
-        // A looping offset (a marquee's run) moves its content just as a fixed one does.
-        if (dynamic_cast<const OffsetSpec *>(&spec) || node.runningLoops())
-            inner.toTree = QTransform::fromTranslate(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0)) * s.toTree;
-        if (const auto *scale = dynamic_cast<const ScaleSpec *>(&spec))
-            inner.toTree = scale->transform(node) * s.toTree;
-        if (dynamic_cast<const ClipSpec *>(&spec))
+        inner.opacity *= spec.groupOpacity(node);
+        // Content moves as it is painted (a looping offset, a marquee's run, as a fixed one); a
+        // 3-D rotation is left out: its content keeps its unrotated rectangle.
+        if (const QTransform content = spec.contentTransform(node); content.isAffine())
+            inner.toTree = content * s.toTree;
+        if (spec.clipShape())
             inner.clip = s.clip ? s.clip->intersected(own) : own;
 
-        if (dynamic_cast<const MaskSpec *>(&spec)) {
+        if (spec.showsFirstChildOnly()) {
             if (const Node *content = node.firstLiveChild())
                 walk(*content, inner);  // the mask itself draws nothing of its own
         } else {

@@ -46,16 +46,17 @@ void BlurSpec::paint(const Node &node, PaintContext &ctx) const
     // Blurring is linear, so a fade right inside the blur (past offsets only) fades the blurred
     // layer alike: it is applied as that layer is composited instead of in a layer of its own.
     QPointF shift;
-    for (const Node *n = &node; r >= 0.05 && n->children().size() == 1;) {
+    for (const Node *n = &node; r >= layerLimits::smallestBlur && n->children().size() == 1;) {
         n = n->children().front().get();
         if (n->hasProp(Prop::appear))
             break;
         shift += n->frame().topLeft();
-        if (dynamic_cast<const OffsetSpec *>(&n->spec())) {
-            shift += QPointF(n->value(Prop::offsetX, 0), n->value(Prop::offsetY, 0));
+        if (n->spec().onlyMoves()) {
+            const QTransform run = n->spec().contentTransform(*n);
+            shift += QPointF(run.dx(), run.dy());
             continue;
         }
-        if (dynamic_cast<const OpacitySpec *>(&n->spec())) {
+        if (n->spec().fadesAsGroup()) {
             n->layerCache.reset();
             const double fade = std::clamp(n->value(Prop::opacity, 1), 0.0, 1.0);
             paintFaded(node, fade, r, ctx, [n, shift](PaintContext &c) {
@@ -70,7 +71,17 @@ void BlurSpec::paint(const Node &node, PaintContext &ctx) const
 }
 
 // Unblurred it paints its content as it is (a blur that is a fade's only picture is at least this).
-bool BlurSpec::changesPainterStateFor(const Node &node) const { return node.value(Prop::blur, 0) >= 0.05; }
+bool BlurSpec::changesPainterStateFor(const Node &node) const
+{
+    return node.value(Prop::blur, 0) >= layerLimits::smallestBlur;
+}
+
+Layering BlurSpec::layering(const Node &node) const
+{
+    const double r = node.value(Prop::blur, 0);
+    return {.layered = r >= layerLimits::smallestBlur && !paintsNothing(node), .outset = 3 * r, .reduced = true,
+            .madeWhole = true, .spreads = true};
+}
 
 void BlurSpec::describe(const Node &node, QString &out) const
 {
@@ -97,14 +108,16 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
 {
     if (paintsNothing(node))
         return;
-    const double alpha = std::clamp(node.value(Prop::shadowOpacity, color.a), 0.0, 1.0);
-    if (alpha <= 0.001) {
+    const Layering layer = layering(node);
+    if (!layer.layered) {
         ctx.paintChildren(node);
         return;
     }
+    const double alpha = std::clamp(node.value(Prop::shadowOpacity, color.a), 0.0, 1.0);
     const double r = std::max(0.0, node.value(Prop::shadowRadius, radius));
-    const QPointF shift(node.value(Prop::shadowX, x), node.value(Prop::shadowY, y));
-    const QRectF bounds = subtreeBounds(node).translated(shift).adjusted(-3 * r, -3 * r, 3 * r, 3 * r);
+    const QPointF shift = layer.shift;
+    // The shadow's own layer: the content's silhouette, shifted and spread.
+    const QRectF bounds = layerRect(subtreeBounds(node), {.outset = layer.outset, .shift = shift});
     const QColor tint = Color{color.r, color.g, color.b, alpha}.toQColor();
     // While nothing inside changes or moves, the shadow drawn last time is still right.
     struct Cache {
@@ -163,6 +176,19 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
     ctx.paintChildren(node);
 }
 
+Layering ShadowSpec::layering(const Node &node) const
+{
+    const double alpha = std::clamp(node.value(Prop::shadowOpacity, color.a), 0.0, 1.0);
+    const double r = std::max(0.0, node.value(Prop::shadowRadius, radius));
+    return {.layered = alpha > layerLimits::faintestShadow && !paintsNothing(node),
+            .outset = 3 * r,
+            .shift = QPointF(node.value(Prop::shadowX, x), node.value(Prop::shadowY, y)),
+            .reduced = true,
+            .madeWhole = true,
+            .spreads = true,
+            .besideContent = true};
+}
+
 void ShadowSpec::describe(const Node &node, QString &out) const
 {
     out += QStringLiteral(" shadow=(r%1 %2,%3 a%4)")
@@ -184,7 +210,7 @@ void ScaleSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const
     node.setProp(Prop::scaleY, sy, ctx, own);
 }
 
-QTransform ScaleSpec::transform(const Node &node) const
+QTransform ScaleSpec::contentTransform(const Node &node) const
 {
     const QPointF a = anchor.in(QRectF(QPointF(0, 0), node.size()));
     return QTransform::fromTranslate(-a.x(), -a.y())
@@ -194,7 +220,7 @@ QTransform ScaleSpec::transform(const Node &node) const
 
 void ScaleSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    ctx.painter.setTransform(transform(node), true);
+    ctx.painter.setTransform(contentTransform(node), true);
     ctx.paintChildren(node);
 }
 
@@ -222,7 +248,7 @@ void Rotation3DSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) cons
     node.setProp(Prop::rotationY, degrees, ctx, own);
 }
 
-QTransform Rotation3DSpec::transform(const Node &node) const
+QTransform Rotation3DSpec::contentTransform(const Node &node) const
 {
     const QRectF rect(QPointF(0, 0), node.size());
     const QPointF a = anchor.in(rect);
@@ -240,7 +266,7 @@ void Rotation3DSpec::paint(const Node &node, PaintContext &ctx) const
     const double angle = std::fmod(std::abs(node.value(Prop::rotationY, degrees)), 180.0);
     if (std::abs(angle - 90) < 0.01)
         return;
-    ctx.painter.setTransform(transform(node), true);
+    ctx.painter.setTransform(contentTransform(node), true);
     ctx.paintChildren(node);
 }
 
@@ -359,8 +385,7 @@ bool ThresholdSpec::sameProperties(const Spec &other) const
 
 void ThresholdSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    const double margin = 40;  // blurred content inside reaches beyond the node
-    const QRectF bounds = subtreeBounds(node).adjusted(-margin, -margin, margin, margin);
+    const QRectF bounds = layerRect(subtreeBounds(node), layering(node));
     paintLayer(ctx, {.bounds = bounds,
                      .content = [&node](PaintContext &c) { c.paintChildren(node); },
                      .process = [this](QImage &layer, double) { alphaThreshold(layer, min, max, color.toQColor()); },
@@ -385,19 +410,50 @@ void KeptSpec::apply(Node &node, const Spec *, ReconcileContext &) const
         node.layerCache.reset();
 }
 
+namespace {
+
+struct KeptState {
+    bool seen = false;
+    uint64_t stamp = 0;  // the tree's change stamp when the subtree was last seen changing
+    double since = 0;    // and the instant
+    bool shown = false;  // its picture was shown at the last tracked paint
+};
+
+}  // namespace
+
+bool KeptSpec::heldStill(const Node &node) const
+{
+    KeptState &kept = viewState<KeptState>(node);
+    const double now = node.tree().now();
+    // Content that changed may change again at the next frame: a picture of it is made only once
+    // it has held still since an earlier instant. Every paint and damage walk at one instant
+    // (a frame and a picture of it) gets one answer.
+    if (!kept.seen || !subtreeSettledSince(node, kept.stamp)) {
+        kept = {true, node.tree().changeStamp(), now, false};
+        return false;
+    }
+    return now > kept.since;
+}
+
+Layering KeptSpec::layering(const Node &node) const
+{
+    if (!enabled)
+        return {};
+    // Shown for the first time, the picture may differ by a level from the drawing it replaces
+    // (text blended into a layer, a fade composited once): all of it is repainted.
+    const bool still = heldStill(node);
+    return {.layered = true, .madeWhole = true, .besideContent = true, .redrawn = still != viewState<KeptState>(node).shown};
+}
+
+void KeptSpec::noteTracked(const Node &node) const
+{
+    if (enabled)
+        viewState<KeptState>(node).shown = heldStill(node);
+}
+
 void KeptSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    struct Seen {
-        bool painted = false;
-        uint64_t stamp = 0;
-    };
-    Seen &seen = viewState<Seen>(node);
-    // Content that changed since the last frame may change again at the next: a picture of it is
-    // made only once it has held still for a frame.
-    const bool still = enabled && seen.painted && subtreeSettledSince(node, seen.stamp);
-    seen.painted = true;
-    seen.stamp = node.tree().changeStamp();
-    if (!still) {
+    if (!enabled || !heldStill(node)) {
         node.layerCache.reset();
         ctx.paintChildren(node);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Element.h"
+#include "Kit/LayerLimits.h"
 #include "Kit/Node.h"
 
 #include <QTransform>
@@ -20,19 +21,6 @@ public:
     std::optional<std::optional<Animation>> own;
 };
 
-// A modifier that draws its content through `Derived::transform(node)`; points come back to the
-// content through the inverse (nowhere when the transform cannot be inverted).
-template <typename Derived>
-class TransformingSpec : public OwnCurveSpec<Derived> {
-public:
-    QPointF toChildCoordinates(const Node &node, QPointF p) const override
-    {
-        bool invertible = false;
-        const QTransform inverse = static_cast<const Derived &>(*this).transform(node).inverted(&invertible);
-        return invertible ? inverse.map(p) : QPointF(-1e9, -1e9);
-    }
-};
-
 class BlurSpec final : public OwnCurveSpec<BlurSpec> {
 public:
     BlurSpec(Element child, double radius) : radius(radius) { children = {std::move(child)}; }
@@ -43,6 +31,7 @@ public:
     bool changesPainterState() const override { return true; }
     bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
+    Layering layering(const Node &node) const override;
     double radius;
 };
 
@@ -59,11 +48,12 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
+    Layering layering(const Node &node) const override;
     Color color;
     double radius, x, y;
 };
 
-class ScaleSpec final : public TransformingSpec<ScaleSpec> {
+class ScaleSpec final : public OwnCurveSpec<ScaleSpec> {
 public:
     ScaleSpec(Element child, double sx, double sy, UnitPoint anchor) : sx(sx), sy(sy), anchor(anchor)
     {
@@ -76,12 +66,12 @@ public:
     bool changesPainterState() const override { return true; }
     bool changesPainterStateFor(const Node &node) const override;
     void describe(const Node &node, QString &out) const override;
-    QTransform transform(const Node &node) const;
+    QTransform contentTransform(const Node &node) const override;
     double sx, sy;
     UnitPoint anchor;
 };
 
-class Rotation3DSpec final : public TransformingSpec<Rotation3DSpec> {
+class Rotation3DSpec final : public OwnCurveSpec<Rotation3DSpec> {
 public:
     Rotation3DSpec(Element child, double degrees, UnitPoint anchor, double perspective)
         : degrees(degrees), anchor(anchor), perspective(perspective)
@@ -94,7 +84,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
-    QTransform transform(const Node &node) const;
+    QTransform contentTransform(const Node &node) const override;
     double degrees;
     UnitPoint anchor;
     double perspective;
@@ -113,6 +103,8 @@ public:
     void placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
+    Layering layering(const Node &) const override { return {.layered = true}; }
+    bool showsFirstChildOnly() const override { return true; }
     Alignment alignment;
 };
 
@@ -127,6 +119,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
+    Layering layering(const Node &) const override { return {.layered = true, .outset = layerLimits::thresholdReach}; }
     double min, max;
     Color color;
 };
@@ -143,7 +136,13 @@ public:
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
+    // Drawn as usual until it has held still, then through its picture.
+    Layering layering(const Node &node) const override;
+    void noteTracked(const Node &node) const override;
     bool enabled;
+
+private:
+    bool heldStill(const Node &node) const;
 };
 
 }  // namespace kit

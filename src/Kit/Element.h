@@ -327,6 +327,20 @@ Element Observe(std::function<Element(const Env &)> body);
 
 // ---- Specs (for Kit's own node kinds) -----------------------------------------------------------
 
+// How a node draws its children through an offscreen layer now (Spec::layering): a group opacity,
+// a blur, a shadow, a mask, a threshold, a kept picture. Painting makes the layer over
+// layerBounds (Kit/Layers.h), and the damage walk finds what it covers from the same figures.
+struct Layering {
+    bool layered = false;        // the children are drawn through a layer now
+    double outset = 0;           // how far past its content the layer reaches, in points (a blur's spread)
+    QPointF shift;               // where the layer sits from its content (a shadow's offset)
+    bool reduced = false;        // drawn at a reduced resolution and stretched back over whole reduced pixels
+    bool madeWhole = false;      // damage reaching into it covers all of it: its pixels depend on where it starts
+    bool spreads = false;        // a change inside may change all of it (a halo, the shadow of what moved)
+    bool besideContent = false;  // the content is drawn as usual too (over its shadow; not yet kept)
+    bool redrawn = false;        // its look changes now though nothing inside did (a picture first shown)
+};
+
 // The description of one node kind. A Spec is immutable once built; the retained Node keeps the
 // presentation state. Reconcile, layout and paint are separate passes, each with its context.
 class Spec {
@@ -388,10 +402,36 @@ public:
     // drawing of many a node.
     virtual bool changesPainterStateFor(const Node &) const { return changesPainterState(); }
 
+    // ---- Geometry: how the node draws, stated once. Its paint, the damage walk, subtreeBounds
+    // (the layers' extent), drawnItems and hit testing all ask these.
+    // How the children's coordinates map into the node's own as it paints them. By default its
+    // offset (an offset, a loop's run) moves them; a scale or rotation transforms them.
+    virtual QTransform contentTransform(const Node &node) const;
+    // Where a node without children lays ink, in its coordinates: its rectangle and a margin for
+    // ink that strays (glyph overhangs, half a stroke, a symbol's bounce, content transitions).
+    virtual QRectF leafInk(const Node &node) const;
+    // Whether its drawing may land anywhere (drawn by hand): what changes in it cannot be bounded.
+    virtual bool inkUnbounded() const { return false; }
+    // The layer it draws its children through now.
+    virtual Layering layering(const Node &node) const { return {}; }
+    // Its look at this instant becomes the reference of the next tracked repaint (Tree::takeDamage).
+    virtual void noteTracked(const Node &node) const {}
+    // The shape it clips its children to (its rectangle's outline), or none.
+    virtual const AnyShape *clipShape() const { return nullptr; }
+    // Its opacity as a group over what it contains, as drawnItems reports it.
+    virtual double groupOpacity(const Node &node) const { return 1; }
+    // Only its first live child is content; the others shape it and draw nothing of their own (a mask).
+    virtual bool showsFirstChildOnly() const { return false; }
+    // Moves its content and does nothing else (an offset): a fade inside a blur may look past it.
+    virtual bool onlyMoves() const { return false; }
+    // Fades its content as one picture and does nothing else: a blur right around it may fade its
+    // own layer instead.
+    virtual bool fadesAsGroup() const { return false; }
+
     // Hit testing: where a point in this node's coordinates lands in its children's parent space
-    // (the inverse of what paint does to them), whether the node takes hits now, and whether a
-    // leaf covers the point.
-    virtual QPointF toChildCoordinates(const Node &node, QPointF p) const { return p; }
+    // (the inverse of contentTransform: nowhere when it cannot be inverted), whether the node
+    // takes hits now, and whether a leaf covers the point.
+    virtual QPointF toChildCoordinates(const Node &node, QPointF p) const;
     virtual bool allowsHits(const Node &node) const { return true; }
     virtual bool containsPoint(const Node &node, QPointF local) const { return false; }
 

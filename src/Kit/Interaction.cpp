@@ -35,11 +35,6 @@ QPointF mapFromTree(const Node &node, QPointF p)
     return local - node.frame().topLeft();
 }
 
-QPointF OffsetSpec::toChildCoordinates(const Node &node, QPointF p) const
-{
-    return p - QPointF(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
-}
-
 bool OpacitySpec::allowsHits(const Node &node) const { return node.value(Prop::opacity, 1) > 0.001; }
 
 bool ShapeSpec::containsPoint(const Node &node, QPointF local) const
@@ -93,9 +88,8 @@ bool hitNode(const Node &node, QPointF inParent, std::vector<Hit> &chain)
         // The content is drawn over a background, so it is hit first.
         std::stable_partition(order.begin(), order.end(), [&](const Node *n) { return n == node.firstLiveChild(); });
     }
-    if (const auto *mask = dynamic_cast<const MaskSpec *>(&spec)) {
-        // The mask only shapes the content; it takes no hits of its own.
-        (void)mask;
+    if (spec.showsFirstChildOnly()) {
+        // A mask only shapes the content; it takes no hits of its own.
         order.erase(std::remove_if(order.begin(), order.end(), [&](const Node *n) { return n != node.firstLiveChild(); }),
                     order.end());
     }

@@ -122,6 +122,7 @@ public:
             node.jumpProp(Prop::opacity, 1);
     }
     bool changesPainterStateFor(const Node &node) const override { return node.value(Prop::opacity, 1) != 1; }
+    double groupOpacity(const Node &node) const override { return std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0); }
     void paint(const Node &node, PaintContext &ctx) const override
     {
         const double o = node.value(Prop::opacity, 1);

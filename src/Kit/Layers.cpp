@@ -31,28 +31,69 @@ bool subtreeSettledSince(const Node &node, uint64_t stamp)
     return true;
 }
 
+QRectF layerRect(const QRectF &bounds, const Layering &layering)
+{
+    if (bounds.isNull())
+        return bounds;
+    const double o = layering.outset;
+    const QRectF layer = bounds.translated(layering.shift).adjusted(-o, -o, o, o);
+    return layering.besideContent ? layer.united(bounds) : layer;
+}
+
 QRectF subtreeBounds(const Node &node)
 {
     // Only leaves draw. A container's own frame can hold much empty room (a row's spacer and
     // padding, a page around a few lines), which a layer of it would clear, process and composite
-    // for nothing. A leaf's ink may stray a little past its frame (glyph overhangs, half a stroke).
+    // for nothing.
     if (node.children().empty())
-        return node.spec().drawsNothing(node) ? QRectF() : QRectF(QPointF(0, 0), node.size()).adjusted(-1, -1, 1, 1);
+        return node.spec().leafInk(node);
     QRectF bounds;
     for (const auto &c : node.children()) {
-        if (c->spec().drawsNothing(*c))
-            continue;
-        QRectF child = subtreeBounds(*c);
-        if (child.isNull())
-            continue;
-        const QRectF f = c->frame();
-        child.translate(f.topLeft() + QPointF(c->value(Prop::offsetX, 0), c->value(Prop::offsetY, 0)));
-        const double margin = 3 * c->value(Prop::blur, 0) + 2 * c->value(Prop::shadowRadius, 0)
-                              + std::abs(c->value(Prop::shadowX, 0)) + std::abs(c->value(Prop::shadowY, 0));
-        child.adjust(-margin, -margin, margin, margin);
-        bounds = bounds.isNull() ? child : bounds.united(child);
+        const QRectF child = drawnInParent(*c);
+        if (!child.isNull())
+            bounds = bounds.isNull() ? child : bounds.united(child);
     }
     return bounds;
+}
+
+QRectF ownDrawing(const Node &node)
+{
+    const Spec &spec = node.spec();
+    QRectF drawn = subtreeBounds(node);
+    if (drawn.isNull())
+        return drawn;
+    const Layering layering = spec.layering(node);
+    if (layering.layered)
+        drawn = layerRect(drawn, layering);
+    if (!node.children().empty()) {
+        const QTransform content = spec.contentTransform(node);
+        if (!content.isIdentity())
+            drawn = content.mapRect(drawn);
+    }
+    return drawn;
+}
+
+Layering transitionLayering(const Node &node, const TransitionEffect &e)
+{
+    const bool blurs = e.blur >= layerLimits::smallestBlur;
+    return {.layered = e.opacity > layerLimits::invisible && !paintsNothing(node) && (blurs || e.opacity < layerLimits::opaque),
+            .outset = 3 * e.blur,
+            .reduced = blurs,
+            .madeWhole = blurs};
+}
+
+QRectF drawnInParent(const Node &node)
+{
+    if (node.spec().drawsNothing(node))
+        return {};
+    QRectF drawn = ownDrawing(node);
+    if (drawn.isNull())
+        return drawn;
+    if (const auto effect = shownTransition(node)) {
+        drawn = transitionTransform(*effect, node.size()).mapRect(drawn);
+        drawn.adjust(-3 * effect->blur, -3 * effect->blur, 3 * effect->blur, 3 * effect->blur);
+    }
+    return drawn.translated(node.frame().topLeft());
 }
 
 std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits)
@@ -252,10 +293,10 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
 }
 
 void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx,
-                const std::function<void(PaintContext &)> &paint, bool keep)
+                const std::function<void(PaintContext &)> &paint, bool keep, bool wholeNode)
 {
-    const bool hidden = opacity <= 0.0005 || paintsNothing(node);
-    if (hidden || (blur < 0.05 && opacity >= 0.9995)) {
+    const bool hidden = opacity <= layerLimits::invisible || paintsNothing(node);
+    if (hidden || (blur < layerLimits::smallestBlur && opacity >= layerLimits::opaque)) {
         // A look without a layer keeps none.
         if (keep)
             node.layerCache.reset();
@@ -263,21 +304,21 @@ void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx
             paint(ctx);
         return;
     }
-    const double margin = 3 * blur;
-    const QRectF bounds = subtreeBounds(node).adjusted(-margin, -margin, margin, margin);
+    const QRectF bounds = layerRect(wholeNode ? ownDrawing(node) : subtreeBounds(node), {.outset = 3 * blur});
     const double sigma = blur * std::sqrt(std::abs(ctx.painter.worldTransform().determinant()));
-    const int reduction = blur >= 0.05 ? blurReduction(sigma) : 1;
+    const bool blurs = blur >= layerLimits::smallestBlur;
+    const int reduction = blurs ? blurReduction(sigma) : 1;
     paintLayer(ctx, {.bounds = bounds,
                      .opacity = opacity,
                      .content = paint,
-                     .process = [blur](QImage &image, double deviceScale) {
-                         if (blur >= 0.05)
+                     .process = [blur, blurs](QImage &image, double deviceScale) {
+                         if (blurs)
                              gaussianBlur(image, blur * deviceScale);
                      },
                      .reduction = reduction,
                      .keeper = keep ? &node : nullptr,
                      .params = {blur},
-                     .reach = blur >= 0.05 ? 3 * sigma : 0});
+                     .reach = blurs ? 3 * sigma : 0});
 }
 
 void paintWithEffect(const Node &node, const TransitionEffect &e, PaintContext &ctx)
@@ -290,7 +331,7 @@ void paintWithEffect(const Node &node, const TransitionEffect &e, PaintContext &
         painter.scale(e.scale, e.scale);
         painter.translate(-anchor);
     }
-    paintFaded(node, e.opacity, e.blur, ctx, [&node](PaintContext &c) { node.spec().paint(node, c); });
+    paintFaded(node, e.opacity, e.blur, ctx, [&node](PaintContext &c) { node.spec().paint(node, c); }, false, true);
 }
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 // Drawing a subtree into an offscreen layer and compositing it: how a subtree fades as one, blurs,
 // casts a shadow or is kept as a picture while it holds still.
 
+#include "Kit/LayerLimits.h"
 #include "Kit/Node.h"
 #include "Kit/Transition.h"
 
@@ -14,10 +15,22 @@
 
 namespace kit {
 
-// The rectangle the node's subtree may draw into, in its own coordinates (before its own effects'
-// margins): its drawing leaves' frames, widened by a point, with the offsets and the effect margins
-// of the nodes on their way. Null where nothing inside draws.
+// The rectangle the node's subtree may draw into, in its content's coordinates (before its own
+// effects and content transform): its drawing leaves' ink (Spec::leafInk), mapped by every node
+// on the way as it paints (content transforms, transitions) and widened by their layers' reach.
+// Null where nothing inside draws.
 QRectF subtreeBounds(const Node &node);
+// What `node` draws into its parent's content coordinates: its subtree's bounds through its own
+// layer, content transform, transition and frame.
+QRectF drawnInParent(const Node &node);
+// What `node` draws in its own coordinates (before its transition and frame): its subtree's bounds
+// through its own layer and content transform.
+QRectF ownDrawing(const Node &node);
+// The layer a transition effect draws `node` through (a fade, a blur), in its own coordinates.
+Layering transitionLayering(const Node &node, const TransitionEffect &effect);
+// The rectangle a layer of `node` covers, in its content's coordinates, for `bounds` (its
+// subtree's): shifted and widened as `layering` says.
+QRectF layerRect(const QRectF &bounds, const Layering &layering);
 
 // A finished layer kept on the node of the effect that drew it. It is shown again as it is while
 // nothing inside the node has changed (subtreeSettledSince) or moves, the painter maps it onto the
@@ -86,7 +99,9 @@ void paintWithEffect(const Node &node, const TransitionEffect &effect, PaintCont
 
 // Paints `paint` with group opacity `opacity` and a Gaussian blur of `blur` points. With `keep`,
 // the layer is kept on `node` while it stays right (`paint` must then draw `node`'s subtree).
+// What `paint` draws is `node`'s subtree (subtreeBounds), or with `wholeNode` the node's own drawing
+// (ownDrawing); either is found only when a layer is made.
 void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx,
-                const std::function<void(PaintContext &)> &paint, bool keep = false);
+                const std::function<void(PaintContext &)> &paint, bool keep = false, bool wholeNode = false);
 
 }  // namespace kit

@@ -108,7 +108,7 @@ public:
     {
         const QPointF run(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
         const double o = std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
-        if (o <= 0.0005)
+        if (o <= layerLimits::invisible)
             return;
         ctx.painter.translate(run);
         if (o >= 1) {
@@ -122,10 +122,8 @@ public:
         }
         ctx.painter.translate(-run);
     }
-    QPointF toChildCoordinates(const Node &node, QPointF p) const override
-    {
-        return p - QPointF(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
-    }
+    // A fade of more than one primitive is one picture of the content.
+    Layering layering(const Node &node) const override { return {.layered = fadesThroughLayer(node)}; }
     void describe(const Node &node, QString &out) const override
     {
         QStringList names;

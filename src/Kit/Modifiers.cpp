@@ -274,7 +274,7 @@ bool drawsSinglePrimitive(const Node &node)
 void OpacitySpec::paint(const Node &node, PaintContext &ctx) const
 {
     const double o = std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
-    if (o <= 0.0005) {
+    if (o <= layerLimits::invisible) {
         node.layerCache.reset();
         return;
     }
@@ -286,12 +286,43 @@ void OpacitySpec::paint(const Node &node, PaintContext &ctx) const
     paintFaded(node, o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); }, true);
 }
 
-bool OpacitySpec::drawsNothing(const Node &node) const { return node.value(Prop::opacity, 1) <= 0.0005; }
+bool OpacitySpec::drawsNothing(const Node &node) const { return node.value(Prop::opacity, 1) <= layerLimits::invisible; }
 
 bool fadesPartly(const Node &node)
 {
     const double o = node.value(Prop::opacity, 1);
-    return o > 0.0005 && o < 1;
+    return o > layerLimits::invisible && o < 1;
+}
+
+bool fadesThroughLayer(const Node &node)
+{
+    const double o = std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
+    return o > layerLimits::invisible && o < layerLimits::opaque && !drawsSinglePrimitive(node) && !paintsNothing(node);
+}
+
+Layering OpacitySpec::layering(const Node &node) const { return {.layered = fadesThroughLayer(node)}; }
+
+double OpacitySpec::groupOpacity(const Node &node) const { return std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0); }
+
+QPainterPath clipOutline(const Node &node)
+{
+    const AnyShape *shape = node.spec().clipShape();
+    return shape ? shape->path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape->data.size())) : QPainterPath();
+}
+
+bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
+{
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    // The box around all of it: one test of a curve is what a frame of bars can afford.
+    return invertible && !damage.isEmpty()
+           && outline.contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
+}
+
+bool clipIsCurved(const Node &node, const QTransform &toDevice)
+{
+    const AnyShape *shape = node.spec().clipShape();
+    return shape && !(shape->build == Rectangle().build && !shape->fixed && toDevice.type() <= QTransform::TxScale);
 }
 
 bool OpacitySpec::changesPainterStateFor(const Node &node) const { return fadesPartly(node); }
@@ -320,7 +351,7 @@ void ClipSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const { ap
 
 void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    const QPainterPath path = shape.path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape.data.size()));
+    const QPainterPath path = clipOutline(node);
     // Making a clip of a curved path costs more than the little a frame often repaints inside it.
     if (!ctx.damageLiesInside(path))
         ctx.painter.setClipPath(path, Qt::IntersectClip);

@@ -139,7 +139,7 @@ public:
     void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
-    QPointF toChildCoordinates(const Node &node, QPointF p) const override;
+    bool onlyMoves() const override { return true; }
     std::shared_ptr<Spec> withOwnAnimation(std::optional<Animation> animation) const override;
     double x, y;
     std::optional<std::optional<Animation>> own;
@@ -161,6 +161,9 @@ public:
     void describe(const Node &node, QString &out) const override;
     bool allowsHits(const Node &node) const override;
     bool drawsNothing(const Node &node) const override;
+    Layering layering(const Node &node) const override;
+    double groupOpacity(const Node &node) const override;
+    bool fadesAsGroup() const override { return true; }
     std::shared_ptr<Spec> withOwnAnimation(std::optional<Animation> animation) const override
     {
         auto copy = std::make_shared<OpacitySpec>(*this);
@@ -180,6 +183,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
+    const AnyShape *clipShape() const override { return &shape; }
     AnyShape shape;
 };
 
@@ -240,5 +244,15 @@ bool drawsSinglePrimitive(const Node &node);
 // Whether `node`'s own opacity fades what it draws without hiding it: only then does its paint
 // change the painter's state (faded out it paints nothing; whole, its content as it is).
 bool fadesPartly(const Node &node);
+// Whether `node`'s opacity (an opacity or a loop's fade) draws its content through a layer now: a
+// partial fade of more than one primitive.
+bool fadesThroughLayer(const Node &node);
+// The outline a clipping node clips to, in its coordinates (empty for a node that clips nothing),
+// and whether that clip is curved on the device: anything but a rectangle that stays one.
+QPainterPath clipOutline(const Node &node);
+bool clipIsCurved(const Node &node, const QTransform &toDevice);
+// Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
+// device by `toDevice`): clipping a repaint of it there changes nothing.
+bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
 
 }  // namespace kit

@@ -19,6 +19,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
+    QRectF leafInk(const Node &node) const override;
     AnyShape shape;
     Paint fillPaint;
     std::optional<StrokeStyle> stroke;
@@ -38,6 +39,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
+    QRectF leafInk(const Node &node) const override;
     // The line as drawn at the width layout gave it (with its ellipsis when truncated).
     QString shownText(const Node &node) const;
     QString text;
@@ -59,6 +61,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
+    QRectF leafInk(const Node &node) const override;
     void paintGlyph(const Node &node, const QString &name, PaintContext &ctx) const;
     // The opacity of the tint on screen.
     double tintAlpha(const Node &node) const;
@@ -98,6 +101,7 @@ public:
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
+    bool inkUnbounded() const override { return true; }  // drawn by hand: it may draw anywhere
     AnyValue key;
     std::vector<double> values;
     PainterFn fn;

@@ -2,6 +2,9 @@
 
 #include "Kit/Geometry.h"
 
+#include <QSizeF>
+#include <QTransform>
+
 #include <algorithm>
 #include <optional>
 
@@ -113,5 +116,11 @@ class Node;
 // The transition of `node`: its own description's, or that of the first node down its chain of
 // single children (modifiers and views wrap one child each) that carries one. Null for none.
 const Transition *transitionOf(const Node &node);
+// The transition effect `node` is drawn through now: while it comes in (its appearance short of
+// whole) or goes. None while it is simply there.
+std::optional<TransitionEffect> shownTransition(const Node &node);
+// How an effect moves a node's drawing within its own coordinates (`size` large): scaled about its
+// anchor, then offset.
+QTransform transitionTransform(const TransitionEffect &effect, QSizeF size);
 
 }  // namespace kit

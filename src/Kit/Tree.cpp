@@ -12,19 +12,6 @@ namespace kit {
 
 // ---- Tree ---------------------------------------------------------------------------------------
 
-const Transition *transitionOf(const Node &node)
-{
-    const Node *n = &node;
-    while (n) {
-        if (const Transition *t = n->spec().transition())
-            return t;
-        if (n->children().size() != 1)
-            return nullptr;
-        n = n->children().front().get();
-    }
-    return nullptr;
-}
-
 namespace {
 
 bool sameTransaction(const Transaction &a, const Transaction &b)
@@ -536,7 +523,9 @@ QRegion Tree::paintChanges(QImage &target, double scale)
     if (damage.isEmpty())
         return damage;
     QPainter painter(&target);
-    beginRepaint(painter, pastEdges(damage, pixels), damage);
+    // Qt draws some things a level otherwise under any clip (a hairline, a glyph's edge): a
+    // whole repaint is made without one, as render makes it.
+    beginRepaint(painter, damage == QRegion(pixels) ? QRegion() : pastEdges(damage, pixels), damage);
     painter.scale(scale, scale);
     paintDamage(painter, scale, damage);
     return damage;
@@ -580,135 +569,5 @@ QString Tree::dump() const
         line(*root_, 0);
     return out;
 }
-
-// ---- Contexts -----------------------------------------------------------------------------------
-
-QSizeF LayoutContext::sizeOf(Node &node, const Proposal &proposal)
-{
-    if (node.sizeCacheGeneration_ != generation || node.sizeCache_.empty()) {
-        node.sizeCache_.clear();
-        node.sizeCacheGeneration_ = generation;
-    }
-    for (const auto &entry : node.sizeCache_)
-        if (entry.proposal == proposal)
-            return entry.size;
-    QSizeF size = node.spec().sizeThatFits(node, proposal, *this);
-    size = QSizeF(std::max(0.0, size.width()), std::max(0.0, size.height()));
-    if (node.sizeCache_.size() >= 6)
-        node.sizeCache_.erase(node.sizeCache_.begin());
-    node.sizeCache_.push_back({proposal, size});
-    return size;
-}
-
-Proposal LayoutContext::answeredProposal(const Node &node, QSizeF size) const
-{
-    if (node.sizeCacheGeneration_ == generation)
-        for (auto it = node.sizeCache_.rbegin(); it != node.sizeCache_.rend(); ++it)
-            if (std::abs(it->size.width() - size.width()) < 1e-9 && std::abs(it->size.height() - size.height()) < 1e-9)
-                return it->proposal;
-    return Proposal::of(size);
-}
-
-void LayoutContext::place(Node &child, const QRectF &rect)
-{
-    const Transaction saved = transaction;
-    if (child.firedGeneration_ == tree.generation()) {
-        transaction.animation = child.firedAnimation_;
-        if (child.firedCompletion_)
-            transaction.completion = child.firedCompletion_;
-    }
-    child.spec().adjustTransaction(transaction);
-    std::optional<Animation> animation = transaction.disablesAnimations ? std::nullopt : transaction.animation;
-    const bool fresh = !child.hasProp(Prop::x);
-    const double values[4] = {rect.x(), rect.y(), rect.width(), rect.height()};
-    const Prop keys[4] = {Prop::x, Prop::y, Prop::width, Prop::height};
-    for (int i = 0; i < 4; ++i) {
-        if (fresh)
-            child.jumpProp(keys[i], values[i]);
-        else
-            child.setPropWith(keys[i], values[i], animation, transaction.completion);
-    }
-    child.spec().placeChildren(child, rect.size(), *this);
-    transaction = saved;
-}
-
-void PaintContext::paintChildren(const Node &node)
-{
-    for (const auto &c : node.children())
-        paintChild(*c);
-}
-
-void PaintContext::paintChild(const Node &child)
-{
-    if (damage && !touchesDamage(child, *damage))
-        return;  // nothing of it is repainted
-    const QRectF f = child.frame();
-    if (!child.hasProp(Prop::appear) && !child.spec().changesPainterStateFor(child)) {
-        // Nothing to restore but the position: saving the whole painter state for every node
-        // would cost more than the drawing of many of them. Most modifiers sit where their parent
-        // does, and moving the painter by nothing still costs Qt its matrix bookkeeping.
-        const bool moves = !f.topLeft().isNull();
-        if (moves)
-            painter.translate(f.topLeft());
-        child.spec().paint(child, *this);
-        if (moves)
-            painter.translate(-f.topLeft());
-        return;
-    }
-    painter.save();
-    painter.translate(f.topLeft());
-    if (child.hasProp(Prop::appear)) {
-        const Transition *t = transitionOf(child);
-        const Transition fallback = Transition::opacity();
-        if (!t)
-            t = &fallback;
-        const double p = child.value(Prop::appear, 1);
-        const TransitionEffect e = (child.isLeaving() ? t->removal : t->insertion).at(p);
-        if (p < 1 || child.isLeaving()) {
-            paintWithEffect(child, e, *this);
-            painter.restore();
-            return;
-        }
-    }
-    child.spec().paint(child, *this);
-    painter.restore();
-}
-
-QRectF PaintContext::damageInPainter() const
-{
-    if (!damage || damage->isEmpty())
-        return {};
-    bool invertible = false;
-    const QTransform toLocal = painter.worldTransform().inverted(&invertible);
-    if (!invertible)
-        return {};
-    return toLocal.mapRect(QRectF(damage->boundingRect()).adjusted(-1, -1, 1, 1));
-}
-
-bool PaintContext::damageLiesInside(const QPainterPath &path) const
-{
-    const QRectF local = damageInPainter();
-    return !local.isEmpty() && path.contains(local);
-}
-
-// ---- Spec defaults ------------------------------------------------------------------------------
-
-void Spec::apply(Node &, const Spec *, ReconcileContext &) const {}
-
-QSizeF Spec::sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const
-{
-    // A modifier without layout of its own is as large as its content.
-    if (Node *child = node.firstLiveChild())
-        return ctx.sizeOf(*child, proposal);
-    return {};
-}
-
-void Spec::placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const
-{
-    for (Node *child : node.liveChildren())
-        ctx.place(*child, QRectF(QPointF(0, 0), size));
-}
-
-void Spec::paint(const Node &node, PaintContext &ctx) const { ctx.paintChildren(node); }
 
 }  // namespace kit

@@ -315,7 +315,8 @@ TEST_F(Effects, AFadeJustInsideABlurFadesTheBlurredPicture)
 TEST_F(Effects, ALayerCoversWhatItsLeavesDrawAndNotTheRoomAroundThem)
 {
     // A row padded into a wide frame, with a spacer, a faded-out badge and an empty place: only the
-    // tile and the words draw, each widened by a point for ink past its frame.
+    // tile and the words draw, the tile widened by a point for antialiasing, the words by their
+    // glyphs' overhang (2 points and a quarter of the line).
     tree.setSize({300, 60});
     tree.setRoot(HStack({.spacing = 10}, Fill(Color::white()).frame(20, 20),
                         Text(QStringLiteral("Words"), Font::system(12), Color::white()), Spacer(),
@@ -333,7 +334,11 @@ TEST_F(Effects, ALayerCoversWhatItsLeavesDrawAndNotTheRoomAroundThem)
     QPointF rowAt;
     for (const Node *n = row; n != blur; n = n->parent())
         rowAt += n->frame().topLeft() + QPointF(n->value(Prop::offsetX, 0), n->value(Prop::offsetY, 0));
-    const QRectF expected = tile->frame().united(words->frame()).translated(rowAt).adjusted(-1, -1, 1, 1);
+    const double overhang = 2 + 0.25 * words->frame().height();
+    const QRectF expected = tile->frame()
+                                .adjusted(-1, -1, 1, 1)
+                                .united(words->frame().adjusted(-overhang, -overhang, overhang, overhang))
+                                .translated(rowAt);
     const QRectF bounds = subtreeBounds(*blur);
     EXPECT_NEAR(bounds.left(), expected.left(), 1e-9);
     EXPECT_NEAR(bounds.top(), expected.top(), 1e-9);
@@ -637,25 +642,31 @@ TEST_F(Effects, AKeptSubtreeIsDrawnAgainOnlyWhenItChangesOrMoves)
             .frame(50, 20)
             .keptWhileStill(enabled.get());
     }));
+    const auto nextFrame = [&] {
+        time.advance(1.0 / 60);
+        return tree.render(2);
+    };
     const QImage first = tree.render(2);
     EXPECT_EQ(drawn, 1);
-    // The second frame makes the picture (drawing once more), the next ones only show it.
     EXPECT_EQ(tree.render(2), first);
-    EXPECT_EQ(tree.render(2), first);
-    EXPECT_EQ(tree.render(2), first);
-    EXPECT_EQ(drawn, 2);
+    EXPECT_EQ(drawn, 2) << "a picture at the same instant is not yet kept";
+    // The next frame makes the picture (drawing once more), the next ones only show it.
+    EXPECT_EQ(nextFrame(), first);
+    EXPECT_EQ(nextFrame(), first);
+    EXPECT_EQ(nextFrame(), first);
+    EXPECT_EQ(drawn, 3);
 
     // A change is drawn at once, and kept again after a frame at rest.
     width = 40;
     time.flush();
     const QImage wider = tree.render(2);
-    EXPECT_EQ(drawn, 3);
+    EXPECT_EQ(drawn, 4);
     EXPECT_NE(wider, first);
     EXPECT_EQ(qAlpha(wider.pixel(2 * 40, 2 * 12)), 128);  // 35 points into the 40-wide fill
     EXPECT_EQ(qAlpha(first.pixel(2 * 40, 2 * 12)), 0);
-    tree.render(2);
-    EXPECT_EQ(tree.render(2), wider);
-    EXPECT_EQ(drawn, 4);
+    nextFrame();
+    EXPECT_EQ(nextFrame(), wider);
+    EXPECT_EQ(drawn, 5);
 
     // While it moves it is drawn every frame, from its moving values.
     withAnimation(Animation::linear(1), [&] { width = 10; });
@@ -664,7 +675,7 @@ TEST_F(Effects, AKeptSubtreeIsDrawnAgainOnlyWhenItChangesOrMoves)
         time.advance(0.25);
         tree.render(2);
     }
-    EXPECT_EQ(drawn, 7);
+    EXPECT_EQ(drawn, 8);
 
     // Not enabled, nothing is kept and every frame draws.
     time.advance(1);
