@@ -1,7 +1,6 @@
 #include "Island/IslandHover.h"
 
 #include "Model/NotchViewModel.h"
-#include "Island/Cursor.h"
 #include "Kit/Node.h"
 #include "Kit/ViewState.h"
 #include "Platform/Haptics.h"
@@ -18,12 +17,8 @@ void clickableHoverChanged(NotchViewModel *model, bool isVisible, bool tapsOnHov
         return;
     if (model)
         model->controlHoverChanged(inside);
-    if (!inside) {
-        Cursor::set(Qt::ArrowCursor);
-        return;
-    }
-    Cursor::set(Qt::PointingHandCursor);
-    if (tapsOnHover && model && model->hapticFeedback.get())
+    // The pointing hand itself is the control's `.cursor()`, which the host shows under the pointer.
+    if (inside && tapsOnHover && model && model->hapticFeedback.get())
         model->services().haptics->perform(HapticPattern::alignment, model);
 }
 

@@ -69,12 +69,6 @@ void IslandInput::haptic(HapticPattern pattern)
         performHaptic(pattern);
 }
 
-void IslandInput::cursor(Qt::CursorShape shape)
-{
-    if (setCursor)
-        setCursor(shape);
-}
-
 void IslandInput::pointerMoved(bool clicked)
 {
     const bool inside = islandRect().contains(mouseLocation());
@@ -82,15 +76,7 @@ void IslandInput::pointerMoved(bool clicked)
     if (anyButtonHeld() && !clicked)
         return;
     model_.setHovering(inside);
-    if (inside) {
-        cursor(model_.reading().cursor);
-        wasInside_ = true;
-        return;
-    }
-    if (wasInside_)
-        cursor(Qt::ArrowCursor);
-    wasInside_ = false;
-    if (clicked)
+    if (!inside && clicked)
         model_.close(false);  // a click anywhere outside the island closes it
 }
 

@@ -37,8 +37,6 @@ public:
         bool hapticFeedback = true;
         // Whether the now-playing service has a track.
         bool hasTrack = false;
-        // The cursor the island wants while the pointer is over it.
-        Qt::CursorShape cursor = Qt::PointingHandCursor;
         bool isPressed = false;
         double skipDrag = 0;
     };
@@ -96,7 +94,6 @@ public:
     // and let it through everywhere else.
     std::function<void(bool ignores)> setIgnoresMouseEvents;
     std::function<void(HapticPattern)> performHaptic;
-    std::function<void(Qt::CursorShape)> setCursor;
 
     // The area in which the pointer counts as over the island (desktop points, top-left origin).
     QRectF islandRect() const;
@@ -121,7 +118,6 @@ public:
     // placed on a display. It does not follow the pointer: a click that arrives together with the
     // pointer must find the panel already there, before anything has seen the pointer arrive.
     bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
-    bool wasInside() const { return wasInside_; }
 
     // The pressed look is held this long after a quick release before the island opens.
     static constexpr double releaseOpenDelay = 0.045;
@@ -139,7 +135,6 @@ private:
     enum class Axis { none, horizontal, vertical };
 
     void haptic(HapticPattern pattern);
-    void cursor(Qt::CursorShape shape);
     void endGesture(bool cancelled);
 
     IslandInputModel &model_;
@@ -156,7 +151,6 @@ private:
     double sidewaysTravel_ = 0;
     double lastWheelTurn_ = 0;
     double lastScrollStep_ = 0;
-    bool wasInside_ = false;
     struct HandledMove {
         MoveReport from;
         QPointF at;

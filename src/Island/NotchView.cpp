@@ -175,6 +175,9 @@ Element NotchView::body(const Env &) const
                      .allowsHitTesting(false);
     }
     NotchViewModel *target = &m;
+    // Where no control asks for a shape: the closed island is clicked as a whole, so it shows the
+    // pointing hand all over its panel's hit area; the open island only over its controls.
+    const Qt::CursorShape background = isExpanded(state) ? Qt::ArrowCursor : Qt::PointingHandCursor;
 
     return layers.frame(size.width, size.height, Alignment::top())
         .padding(k.forward ? Edges::trailingOnly(k.extension) : Edges::leadingOnly(k.extension))
@@ -203,6 +206,8 @@ Element NotchView::body(const Env &) const
         .offset(0, p.offsetY)
         .padding(Edges::topOnly(p.topPadding))
         .maxFrame(Alignment::top())
+        .contentShape(Rectangle())
+        .cursor(background)
         .animation(p.animation, in.isTuckedAway)
         .animation(p.animation, state)
         .animation(p.animation, size)

@@ -21,7 +21,6 @@ IslandInputModel::Reading NotchViewModelBinding::reading() const
         .pageCount = int(model_.pages().size()),
         .hapticFeedback = model_.hapticFeedback.get(),
         .hasTrack = model_.nowPlaying().track.get().has_value(),
-        .cursor = model_.cursor() == NotchViewModel::Cursor::pointingHand ? Qt::PointingHandCursor : Qt::ArrowCursor,
         .isPressed = model_.isPressed.get(),
         .skipDrag = model_.skipDrag().get(),
     };

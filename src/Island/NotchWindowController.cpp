@@ -2,7 +2,6 @@
 
 #include "Model/NotchViewModel.h"
 #include "Diagnostics/LayerDump.h"
-#include "Island/Cursor.h"
 #include "Island/IslandAccessibility.h"
 #include "Island/NotchView.h"
 #include "Island/NotchViewModelBinding.h"
@@ -107,13 +106,12 @@ NotchWindowController::NotchWindowController(std::shared_ptr<NotchWindowModel> m
       tree_(QSizeF(NotchPanel::width, NotchPanel::height)), input_(*model_),
       scrollPhases_([this](const IslandScrollEvent &event) { input_.scrolled(event); }), hidden_(hidden)
 {
-    input_.setCursor = [this](Qt::CursorShape shape) { panel_->window().setCursor(shape); };
     input_.performHaptic = services_.performHaptic;
 
-    // The panel follows the pointer shape the island's controls ask for.
-    panel_->window().setCursor(Cursor::current());
+    // The panel shows the pointer shape the island view asks for under the pointer.
+    panel_->window().setCursor(tree_.cursor());
     viewConnections_.push_back(
-        Cursor::changed().connect([this](Qt::CursorShape shape) { panel_->window().setCursor(shape); }));
+        tree_.cursorChanged.connect([this](Qt::CursorShape shape) { panel_->window().setCursor(shape); }));
     viewConnections_.push_back(tree_.needsDisplay.connect([this] { needsPaint(); }));
     viewConnections_.push_back(tree_.contextMenuRequested.connect(
         [this](const std::vector<kit::MenuItem> &items, QPointF at) { showMenu(items, at); }));
@@ -208,6 +206,21 @@ void NotchWindowController::routeToView(const PanelPointerEvent &e)
     if (button && event.button == Qt::NoButton)
         return;  // a button the view knows nothing of
     event.globalPosition = panel_->frame().topLeft() + local;
+    tree_.handlePointer(event);
+}
+
+void NotchWindowController::showRestingPointerToView()
+{
+    // The view hears the pointer from the panel, and a panel that grows under a resting pointer
+    // reports nothing until it moves: the view is told where it rests, so that its controls' hover
+    // and the cursor follow the new shape at once.
+    if (!monitor_ || input_.anyButtonHeld())
+        return;
+    const QPointF at = input_.mouseLocation();
+    if (!input_.islandRect().contains(at))
+        return;
+    kit::PointerEvent event = kit::PointerEvent::move(at - panel_->frame().topLeft());
+    event.globalPosition = at;
     tree_.handlePointer(event);
 }
 
@@ -352,6 +365,7 @@ void NotchWindowController::sizeChanged()
     panel_->setHitArea(input_.islandRect());
     tree_.setRoot(rootView_());
     input_.pointerMoved(false);  // pass-through and hover follow the new shape
+    showRestingPointerToView();
     updateKeyStatus();
     trackIslandSize();
 }

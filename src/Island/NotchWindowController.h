@@ -113,6 +113,7 @@ private:
     // Tooltips: shown after the pointer rests over something that has one, hidden on leave,
     // press and when the pointer moves onto something else.
     void followTooltip(const PanelPointerEvent &event);
+    void showRestingPointerToView();
     void showMenu(const std::vector<kit::MenuItem> &items, QPointF at);
     void installMonitors();
     void onActivity(const PointerActivity &activity);

@@ -21,6 +21,10 @@ LockPanel::LockPanel(std::unique_ptr<PanelWindow> window, QSizeF size, kit::Elem
             onNeedsDisplay();
     });
     pointer_ = window_->pointer.connect([this](const PanelPointerEvent &e) { routePointer(e); });
+    // The window shows the pointer shape the card asks for under the pointer, also when the card
+    // changes under a resting pointer.
+    window_->setCursor(tree_.cursor());
+    cursor_ = tree_.cursorChanged.connect([this](Qt::CursorShape shape) { window_->setCursor(shape); });
 }
 
 void LockPanel::place(const Screen &screen, QPointF topLeft)
@@ -90,7 +94,6 @@ void LockPanel::routePointer(const PanelPointerEvent &e)
     if (frame_)
         event.globalPosition = frame_->topLeft() + local;
     tree_.handlePointer(event);
-    window_->setCursor(tree_.cursor());
 }
 
 WindowSnapshot::Window LockPanel::snapshotWindow() const

@@ -60,6 +60,7 @@ private:
     WorkItem paint_;
     Connection needsDisplay_;
     Connection pointer_;
+    Connection cursor_;
 };
 
 }  // namespace vesk

@@ -113,60 +113,75 @@ public:
     void removeMirror(const NotchViewModel &mirror);
 
     // ---- Observed fields ----
-    Observed<IslandStyle> style{IslandStyle::notch};
-    Observed<float> volumeLevel{0};
-    Observed<bool> isMuted{false};
+    // An island field that only the model writes: everyone reads and observes it, and a write from
+    // outside the model (a view's, say) does not compile. The views change the island through its
+    // operations (`open`, `turnPage`, `setBubbleWidth`, ...).
+    template <typename T>
+    using Field = ObservedBy<T, NotchViewModel>;
+
+    Field<IslandStyle> style{IslandStyle::notch};
+    Field<float> volumeLevel{0};
+    Field<bool> isMuted{false};
+    Field<double> today;  // wall-clock seconds; the day the calendar page treats as today
+    Field<Size> physicalNotchSize{Size{190, 32}};
+    Field<Size> measuredNotchSize{Size{190, 32}};
+    Field<Size> notchSizeAdjustment{Size{0, 0}};
+    Field<std::optional<SizeAdjustment>> sizeAdjustmentPreview;
+    Field<bool> isOpen{false};
+    Field<bool> isHovering{false};
+    Field<std::optional<Peek>> peek;
+    Field<std::optional<Peek>> lastPeek;
+    Field<bool> isPreviewingTrack{false};
+    Field<bool> isActivityDismissed{false};
+    Field<bool> isSwitchingSpace{false};
+    Field<bool> isFullscreenSpace{false};
+    Field<std::optional<std::string>> frontmostBundleID;
+    Field<std::vector<AudioOutput::Device>> outputs;
+    Field<std::optional<uint32_t>> currentOutputID;
+    Field<bool> hasSettled{false};
+    Field<double> pageDrag{0};
+    Field<double> pillTopInset{3.0};
+    Field<bool> isBelowNotch{false};
+    Field<bool> isMorphing{false};
+    Field<bool> isShowingOff{false};
+    Field<std::optional<Peek>> lastBubble;
+    Field<std::optional<MeasuredTrailing>> measuredTrailing;
+    Field<bool> isPreviewingEvent{false};
+    Field<std::optional<Peek>> ongoing;
+
+    // Cached settings, re-read on every settings change.
+    Field<bool> openOnHover{true};
+    Field<bool> showLiveActivity{true};
+    Field<bool> showTrackPreview{true};
+    Field<bool> hideInSourceApp{false};
+    Field<bool> compactInFullscreen{false};
+    Field<bool> showCalendar{true};
+    Field<bool> hapticFeedback{true};
+    Field<bool> hoverSwell{true};
+    Field<bool> showOutputButton{true};
+    Field<bool> fadesToGlassSetting{false};
+    Field<bool> showsRim{true};
+    Field<bool> showTimerPage{true};
+    Field<bool> showPageDots{true};
+    Field<bool> showLiveArtwork{true};
+    Field<bool> showVisualizer{true};
+
+    // Written from outside the model as well:
+    // - while the pointer is pressed on the closed island, by the window's input rules (they decide
+    //   how long the pressed look lasts), through the input binding:
+    Observed<bool> isPressed{false};
+    // - while a slider or scrubber of the media page is dragged, by that control (`endInteraction`
+    //   ends it):
+    Observed<bool> isInteracting{false};
+    // - by the media page's output button, which shows and hides the volume row:
     Observed<bool> showsVolume{false};
-    Observed<double> today;  // wall-clock seconds; the day the calendar page treats as today
-    Observed<Size> physicalNotchSize{Size{190, 32}};
-    Observed<Size> measuredNotchSize{Size{190, 32}};
-    Observed<Size> notchSizeAdjustment{Size{0, 0}};
-    Observed<std::optional<SizeAdjustment>> sizeAdjustmentPreview;
-    Observed<bool> isOpen{false};
-    Observed<bool> isHovering{false};
-    Observed<std::optional<Peek>> peek;
-    Observed<std::optional<Peek>> lastPeek;
-    Observed<bool> isPreviewingTrack{false};
-    Observed<bool> isActivityDismissed{false};
+    // - by the lock screen's controller, which follows the session's lock:
     Observed<bool> isScreenLocked{false};
     Observed<LockIndicator> lockIndicator{LockIndicator::hidden};
-    Observed<bool> isSwitchingSpace{false};
-    Observed<bool> isFullscreenSpace{false};
-    Observed<std::optional<std::string>> frontmostBundleID;
-    Observed<std::vector<AudioOutput::Device>> outputs;
-    Observed<std::optional<uint32_t>> currentOutputID;
-    Observed<bool> isInteracting{false};
-    Observed<bool> hasSettled{false};
-    Observed<double> pageDrag{0};
+    // - by the diagnostics' debug switches and film recorder, which pin the island in a state:
     Observed<std::optional<NotchState>> stateOverride;
     Observed<bool> isPinnedOpen{false};
     Observed<bool> isPinnedHovering{false};
-    Observed<bool> isPressed{false};
-    Observed<double> pillTopInset{3.0};
-    Observed<bool> isBelowNotch{false};
-    Observed<bool> isMorphing{false};
-    Observed<bool> isShowingOff{false};
-    Observed<std::optional<Peek>> lastBubble;
-    Observed<std::optional<MeasuredTrailing>> measuredTrailing;
-    Observed<bool> isPreviewingEvent{false};
-    Observed<std::optional<Peek>> ongoing;
-
-    // Cached settings, re-read on every settings change.
-    Observed<bool> openOnHover{true};
-    Observed<bool> showLiveActivity{true};
-    Observed<bool> showTrackPreview{true};
-    Observed<bool> hideInSourceApp{false};
-    Observed<bool> compactInFullscreen{false};
-    Observed<bool> showCalendar{true};
-    Observed<bool> hapticFeedback{true};
-    Observed<bool> hoverSwell{true};
-    Observed<bool> showOutputButton{true};
-    Observed<bool> fadesToGlassSetting{false};
-    Observed<bool> showsRim{true};
-    Observed<bool> showTimerPage{true};
-    Observed<bool> showPageDots{true};
-    Observed<bool> showLiveArtwork{true};
-    Observed<bool> showVisualizer{true};
 
     // The tour page while the tour runs; kept within the tour's pages.
     const Observed<std::optional<int>> &onboardingPage() const { return onboardingPage_; }
@@ -195,12 +210,14 @@ public:
     WrittenBy<bool, NotchViewMemory> lastStateWasExpanded;
     WrittenBy<bool, NotchViewMemory> lastHoverState;
     WrittenBy<bool, NotchViewMemory> lastPressState;
-    uint32_t notchDisplay = 0;
-    bool isSwipingSpaces = false;
-    double lastSwipeEnd = -1e300;  // the distant past
-    bool hasReadOutputs = false;
-    int hoveredControls = 0;
-    bool isHoldingSizeSlider = false;
+    // Read by everyone, written by the model alone.
+    WrittenBy<uint32_t, NotchViewModel> notchDisplay{0};
+    WrittenBy<bool, NotchViewModel> isSwipingSpaces{false};
+    WrittenBy<double, NotchViewModel> lastSwipeEnd{-1e300};  // the distant past
+    WrittenBy<bool, NotchViewModel> hasReadOutputs{false};
+    // The clickable controls under the pointer, counted by `controlHoverChanged`.
+    WrittenBy<int, NotchViewModel> hoveredControls{0};
+    WrittenBy<bool, NotchViewModel> isHoldingSizeSlider{false};
 
     // ---- The state decision ----
     NotchState state() const;
@@ -246,8 +263,6 @@ public:
     void setAdjustingSize(bool holding, bool width);
 
     // ---- Hover, open, close and pages (called by the window controller's input handling) ----
-    enum class Cursor { arrow, pointingHand };
-
     // The pointer entered (true) or left (false) the island; opens after a short hover when
     // `openOnHover`, closes after "closeDelay" once left.
     void setHovering(bool inside);
@@ -265,8 +280,6 @@ public:
     void scrollStep(bool down);
     // A dragged control (slider, scrubber) was released; closes if the pointer has left meanwhile.
     void endInteraction();
-    // The cursor wanted while the pointer is over the island.
-    Cursor cursor() const;
     // The pointer entered (true) or left (false) one of the island's clickable controls.
     void controlHoverChanged(bool inside);
 
@@ -330,7 +343,8 @@ private:
     // What a readout's side takes beside its trailing text.
     double readoutMargin() const;
     double updatePageHeight() const;
-    double k() const { return style.get() == IslandStyle::pill ? 3 : 4; }
+    // The open island's width, from the notch and the style.
+    double openWidth() const;
 
     void readDefaults();
     void tearDown();

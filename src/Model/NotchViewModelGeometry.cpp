@@ -59,6 +59,9 @@ constexpr double pressNotchHeight = 4;
 constexpr double levelTrailingWidth = 58;
 constexpr double undeterminedDownloadWidth = 14;
 constexpr double notchMargin = 13;
+// What each side beside the notch adds to the notch's height in the live activity, the previews
+// and the open island.
+constexpr double besideNotch(IslandStyle style) { return style == IslandStyle::pill ? 3 : 4; }
 // The widest a closed island grows for a readout: its panel less room for the shadow each side.
 constexpr double readoutIslandMaxWidth = IslandMetrics::panelWidth - 2 * 60;
 
@@ -187,7 +190,7 @@ Size NotchViewModel::size() const
         result = {w0 + 2 * sideWidth(), h0};
         break;
     case NotchState::trackPreview:
-        result = {w0 + 2 * (h0 + k()) + trackPreviewExtraWidth, h0 + previewExtraHeight};
+        result = {w0 + 2 * (h0 + besideNotch(style.get())) + trackPreviewExtraWidth, h0 + previewExtraHeight};
         break;
     case NotchState::eventPreview:
         result = {eventPreviewWidth(), h0 + previewExtraHeight};
@@ -220,11 +223,17 @@ Size NotchViewModel::onboardingSize() const
     return {onboardingWidth, pill ? onboardingPillHeight : notchSize().height + onboardingNotchExtra};
 }
 
+double NotchViewModel::openWidth() const
+{
+    const Size notch = notchSize();
+    return std::max(openMinimumWidth, notch.width + 2 * (notch.height + besideNotch(style.get())) + openExtraWidth);
+}
+
 Size NotchViewModel::openSize() const
 {
     const Size notch = notchSize();
     const bool pill = style.get() == IslandStyle::pill;
-    const double width = std::max(openMinimumWidth, notch.width + 2 * (notch.height + k()) + openExtraWidth);
+    const double width = openWidth();
     double height = pill ? openPillHeight : notch.height + openNotchExtraHeight;
     if (!mediaHeaderBesideNotch())
         height += openHeaderRow;
@@ -237,15 +246,13 @@ bool NotchViewModel::mediaHeaderBesideNotch() const
 {
     if (style.get() == IslandStyle::pill)
         return false;
-    const Size notch = notchSize();
-    const double open = std::max(openMinimumWidth, notch.width + 2 * (notch.height + 4) + openExtraWidth);
-    return (open - notch.width) / 2 >= headerBesideNotchMinimumSide;
+    return (openWidth() - notchSize().width) / 2 >= headerBesideNotchMinimumSide;
 }
 
 double NotchViewModel::eventPreviewWidth() const
 {
     const Size notch = notchSize();
-    const double base = notch.width + 2 * (notch.height + k()) + eventPreviewExtraWidth;
+    const double base = notch.width + 2 * (notch.height + besideNotch(style.get())) + eventPreviewExtraWidth;
     const auto &activity = ongoing.get();
     const auto *event = activity ? activity->as<Peek::Event>() : nullptr;
     if (!event)
@@ -261,7 +268,7 @@ double NotchViewModel::sideWidth() const
     const double h0 = notch.height;
     const bool pill = style.get() == IslandStyle::pill;
     if (current == NotchState::live)
-        return (!showLiveArtwork.get() && !showVisualizer.get()) ? 0 : h0 + k();
+        return (!showLiveArtwork.get() && !showVisualizer.get()) ? 0 : h0 + besideNotch(style.get());
     if (current != NotchState::peek)
         return 0;
     const auto shown = peek.get() ? peek.get() : ongoing.get();

@@ -151,13 +151,6 @@ void NotchViewModel::endInteraction()
         close(false);
 }
 
-NotchViewModel::Cursor NotchViewModel::cursor() const
-{
-    if (isExpanded(state()))
-        return hoveredControls >= 1 ? Cursor::pointingHand : Cursor::arrow;
-    return Cursor::pointingHand;
-}
-
 void NotchViewModel::controlHoverChanged(bool inside)
 {
     // Never below zero: a control may report leaving after close() has reset the count.

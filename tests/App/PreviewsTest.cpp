@@ -24,8 +24,8 @@ TEST_F(PreviewsTest, TwoTracksTwoSecondsApartGiveOneFiveSecondPreview)
 TEST_F(PreviewsTest, NoPreviewWhileOpenButTheDismissedActivityReturns)
 {
     auto model = settledPrimary();
-    model->isOpen = true;
-    model->isActivityDismissed = true;
+    test::write(model->isOpen, true);
+    test::write(model->isActivityDismissed, true);
     model->previewTrack();
     EXPECT_FALSE(model->isPreviewingTrack.peek());
     EXPECT_FALSE(model->isActivityDismissed.peek());
@@ -48,7 +48,7 @@ TEST_F(PreviewsTest, TrackOfTheFrontmostApplicationSetsTheFlagButShowsNothing)
 {
     defaults().set(settings::hideInSourceApp, true);
     auto model = settledPrimary();
-    model->frontmostBundleID = std::string("com.spotify.client");
+    test::write(model->frontmostBundleID, std::string("com.spotify.client"));
     model->nowPlaying().track = playing("Song", "com.spotify.client");
     model->previewTrack();
     EXPECT_TRUE(model->isPreviewingTrack.peek());

@@ -90,13 +90,15 @@ public:
         ADD_FAILURE() << "the fake window model has no island model";
         std::abort();
     }
-    // What a window of this model draws: the closed outline in black at the model's size.
+    // What a window of this model draws: the closed outline in black at the model's size, with
+    // the pointing hand over it.
     kit::Element view() const
     {
         const QSizeF size = observedSize.get();
         const IslandShape outline{6, 0, 10};
         return kit::Fill(outline, kit::Color::black())
             .frame(size.width() + 2 * outline.topRadius, size.height())
+            .cursor(Qt::PointingHandCursor)
             .maxFrame(kit::Alignment::top());
     }
 };

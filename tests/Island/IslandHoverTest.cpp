@@ -1,4 +1,3 @@
-#include "Island/Cursor.h"
 #include "Island/IslandHover.h"
 #include "Island/IslandLayer.h"
 
@@ -15,9 +14,8 @@ protected:
     void SetUp() override
     {
         model = settledPrimary();
-        model->hapticFeedback = true;
+        test::write(model->hapticFeedback, true);
         haptics.take();
-        Cursor::set(Qt::ArrowCursor);
     }
     std::shared_ptr<NotchViewModel> model;
 };
@@ -31,16 +29,13 @@ TEST_F(ClickableCursor, HiddenLayerTakesNoHoverButLeavingAlwaysCounts)
 {
     clickableHoverChanged(model.get(), false, true, true);
     EXPECT_EQ(model->hoveredControls, 0);
-    EXPECT_EQ(Cursor::current(), Qt::ArrowCursor);
     EXPECT_TRUE(haptics.take().empty());
 
     clickableHoverChanged(model.get(), true, false, true);
     EXPECT_EQ(model->hoveredControls, 1);
-    EXPECT_EQ(Cursor::current(), Qt::PointingHandCursor);
     // The layer hid meanwhile; leaving still counts, and stops at 0.
     clickableHoverChanged(model.get(), false, false, false);
     EXPECT_EQ(model->hoveredControls, 0);
-    EXPECT_EQ(Cursor::current(), Qt::ArrowCursor);
     clickableHoverChanged(model.get(), false, false, false);
     EXPECT_EQ(model->hoveredControls, 0);
 }
@@ -66,7 +61,7 @@ TEST_F(ClickableCursor, TapsOnHoverOnlyWithHapticFeedback)
     EXPECT_EQ(entries[0].performer, model.get());
 
     clickableHoverChanged(model.get(), true, false, true);
-    model->hapticFeedback = false;
+    test::write(model->hapticFeedback, false);
     clickableHoverChanged(model.get(), true, true, true);
     EXPECT_TRUE(haptics.take().empty());
 }
@@ -76,7 +71,7 @@ TEST_F(ClickableCursor, PointerOverAControlInATree)
     Tree tree(QSizeF(200, 100));
     Observed<bool> visible{true};
     std::vector<Qt::CursorShape> shapes;
-    Connection c = Cursor::changed().connect([&](Qt::CursorShape s) { shapes.push_back(s); });
+    Connection c = tree.cursorChanged.connect([&](Qt::CursorShape s) { shapes.push_back(s); });
     tree.setRoot(Observe([&](const Env &) {
         return islandLayer(clickableCursor(Fill(Color::white()).frame(100, 50), true), visible.get(), 0)
             .environment(islandModel, model.get());
@@ -94,6 +89,7 @@ TEST_F(ClickableCursor, PointerOverAControlInATree)
     tree.handlePointer(PointerEvent::move(QPointF(100, 50)));
     EXPECT_EQ(model->hoveredControls, 0);
     EXPECT_TRUE(haptics.take().empty());
+    EXPECT_EQ(tree.cursor(), Qt::ArrowCursor) << "a hidden layer's control asks for no hand";
 }
 
 TEST_F(IslandHoverModifier, FadingLayerUnhoversItsViewOnce)

@@ -26,9 +26,6 @@ protected:
         input.anyButtonHeld = [this] { return buttonHeld; };
         input.setIgnoresMouseEvents = [this](bool ignores) { passThrough.push_back(ignores); };
         input.performHaptic = [this](HapticPattern p) { haptics.push_back(p); };
-        input.setCursor = [this](Qt::CursorShape shape) {
-            model.calls.push_back(shape == Qt::PointingHandCursor ? "island cursor" : "arrow");
-        };
     }
     ~IslandInputTest() override { UserDefaults::standard().remove(settings::swipeToSkip.key); }
 
@@ -96,13 +93,13 @@ TEST_F(IslandInputTest, IslandRectGrowsRightForTheBubbleAndDownForPageDots)
 TEST_F(IslandInputTest, PointerOverTheIslandHovers)
 {
     input.pointerMoved(false);
-    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor"));
+    EXPECT_THAT(model.take(), ElementsAre("hover"));
 
     mouse = QPointF(300, 400);
     input.pointerMoved(false);
-    EXPECT_THAT(model.take(), ElementsAre("unhover", "arrow"));
+    EXPECT_THAT(model.take(), ElementsAre("unhover"));
     input.pointerMoved(false);
-    EXPECT_THAT(model.take(), ElementsAre("unhover")) << "the arrow is set once, on leaving";
+    EXPECT_THAT(model.take(), ElementsAre("unhover")) << "each move is decided again";
 }
 
 TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
@@ -110,7 +107,7 @@ TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
     using From = IslandInput::MoveReport;
     input.pointerMoved(From::panel);
     input.pointerMoved(From::monitor);
-    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor"));
+    EXPECT_THAT(model.take(), ElementsAre("hover"));
 
     // The monitor first this time, and a move elsewhere in between is a new move.
     mouse = QPointF(300, 400);
@@ -118,7 +115,7 @@ TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
     input.pointerMoved(From::panel);
     mouse = QPointF(720, 10);
     input.pointerMoved(From::panel);
-    EXPECT_THAT(model.take(), ElementsAre("unhover", "arrow", "hover", "island cursor"));
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "hover"));
 
     // Reports from one source are each a move (a touchpad stroke reports without moving the
     // pointer), and a matched pair does not swallow the next report.
@@ -127,7 +124,7 @@ TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
     input.pointerMoved(From::monitor);
     input.pointerMoved(From::panel);
     input.pointerMoved(From::monitor);
-    EXPECT_THAT(model.take(), ElementsAre("unhover", "arrow", "unhover", "unhover"));
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "unhover", "unhover"));
 }
 
 // The panel's hit area is the island's rectangle: the panel takes the pointer there before the
@@ -178,7 +175,7 @@ TEST_F(IslandInputTest, QuickClickOpensAfterHoldingThePressedLook)
     input.leftReleased();
     EXPECT_TRUE(model.read.isPressed) << "held until the island opens";
     time.advance(0.044);
-    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor", "pressed"));
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed"));
     time.advance(0.002);
     EXPECT_THAT(model.take(), ElementsAre("unpressed", "open default"));
 }
@@ -189,14 +186,14 @@ TEST_F(IslandInputTest, LongPressOrReleaseOutsideOpensNothing)
     time.advance(0.6);
     input.leftReleased();
     time.advance(1);
-    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor", "pressed", "unpressed"));
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed"));
 
     input.pressOnPanel();
     time.advance(0.1);
     mouse = QPointF(300, 400);
     input.leftReleased();
     time.advance(1);
-    EXPECT_THAT(model.take(), ElementsAre("hover", "island cursor", "pressed", "unpressed"));
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed"));
 }
 
 TEST_F(IslandInputTest, ClickOnTheBubbleOpensItsPage)

@@ -113,7 +113,7 @@ TEST_F(IslandViews, TabClicksTurnByTheirDistanceFromTheCurrentPage)
     tree.handlePointer(PointerEvent::move(control(QStringLiteral("Calendar"))->center()));
     time.flush();
     EXPECT_EQ(model->hoveredControls, 1);
-    EXPECT_EQ(model->cursor(), NotchViewModel::Cursor::pointingHand);
+    EXPECT_EQ(tree.cursor(), Qt::PointingHandCursor);
     EXPECT_EQ(tree.tooltipAt(control(QStringLiteral("Calendar"))->center()), QStringLiteral("Calendar"));
     tree.handlePointer(PointerEvent::leave());
     EXPECT_EQ(model->hoveredControls, 0);
@@ -132,7 +132,7 @@ TEST_F(IslandViews, HiddenDotsTakeNoClickAndNoHover)
     settle();
     EXPECT_EQ(model->page(), 0);
     EXPECT_EQ(model->hoveredControls, 0);
-    EXPECT_EQ(tree.cursor(), Qt::ArrowCursor);
+    EXPECT_FALSE(tree.tooltipAt(calendar)) << "no dot under the pointer";
 }
 
 TEST_F(IslandViews, OnePageHasNoTabsAndExtensionsAreNamedFromTheCatalogue)
@@ -175,7 +175,7 @@ TEST_F(IslandViews, HalfADragShowsBothPagesHalfWayAndNeitherTakesHits)
     EXPECT_FALSE(anyText(QStringLiteral("TIMER")));
     EXPECT_EQ(timerBuilds, 0);
 
-    model->pageDrag = model->openSize().width / 2;
+    test::write(model->pageDrag, model->openSize().width / 2);
     settle(0.01);
     for (const IslandPage &p : {IslandPage::media(), IslandPage::calendar()}) {
         const PageLayer layer = pageLayer(tree, p);
@@ -203,10 +203,10 @@ TEST_F(IslandViews, AnExtensionPageIsBuiltOnlyWhileShownOrHoveredAndWhileItRuns)
     model->close(false);
     settle();
     EXPECT_FALSE(anyText(QStringLiteral("Alpha"))) << "closed and not hovered: not built";
-    model->isHovering = true;
+    test::write(model->isHovering, true);
     settle(0.01);
     EXPECT_TRUE(anyText(QStringLiteral("Alpha")));
-    model->isHovering = false;
+    test::write(model->isHovering, false);
     model->open(false);
     settle();
     // Its extension stops while the identifier is still listed by the open page: nothing shows.
@@ -545,7 +545,8 @@ TEST_F(IslandViews, TheSizeLabelHangsSixPointsUnderTheIslandCentred)
     EXPECT_NEAR(top, model->size().height + 6, 1);
     EXPECT_NEAR(bottom - top + 1, 24, 1);
     EXPECT_NEAR((left + right + 1) / 2.0, NotchView::panelWidth / 2, 1);
-    EXPECT_FALSE(tree.hitsSomething(QPointF(NotchView::panelWidth / 2, top + 12))) << "the label takes no pointer";
+    // The label takes no pointer: only the panel's background is hit there, as in an empty corner.
+    EXPECT_EQ(tree.hitTest(QPointF(NotchView::panelWidth / 2, top + 12)).size(), tree.hitTest(QPointF(2, 298)).size());
 }
 
 TEST_F(IslandViews, MidWayTheDropIsSolidBlackAndJoinedToTheCapsule)

@@ -44,7 +44,7 @@ using NotchViewMenu = NotchViewTest;
 
 TEST_F(NotchViewMemoryTest, ObserversPrimeAndRefreshTheLastSeenValues)
 {
-    model->isHovering = true;
+    test::write(model->isHovering, true);
     model->isPressed = true;
     showView();
     EXPECT_TRUE(model->lastHoverState);
@@ -237,8 +237,8 @@ int inkOutsideBody(const QImage &image, int slack)
 TEST_F(NotchViewCapsule, TheRimFollowsTheBody)
 {
     defaults().set(settings::showShadow, false);
-    model->showPageDots = false;
-    model->style = IslandStyle::pill;
+    test::write(model->showPageDots, false);
+    test::write(model->style, IslandStyle::pill);
     model->stateOverride = NotchState::open;
     showView();
     time.advance(2);

@@ -94,12 +94,13 @@ TEST_F(NotchWindowControllerTest, ChangeOfSizeRerunsTheHitTestWithoutPointerMoti
     pointer->setPosition(QPointF(720 + 130, 10));  // beside the closed island
     pointer->moveTo(QPointF(720 + 130, 10));
     model.take();
+    EXPECT_EQ(window->cursor(), Qt::ArrowCursor);
     model.observedSize = QSizeF(300, 40);
     EXPECT_EQ(window->shapeRegion(), QRegion(QRect(380 - 102, -10, 204, 44))) << "asynchronously, on the main queue";
     time.flush();
     EXPECT_THAT(model.take(), Contains("hover"));
     EXPECT_EQ(window->shapeRegion(), QRegion(QRect(380 - 152, -10, 304, 52)));
-    EXPECT_EQ(window->cursor(), Qt::PointingHandCursor);
+    EXPECT_EQ(window->cursor(), Qt::PointingHandCursor) << "the island grew under the resting pointer";
     // Re-armed: the next change is followed too.
     model.observedSize = QSizeF(200, 32);
     time.flush();

@@ -7,7 +7,6 @@
 
 #include "Model/IslandTestSupport.h"
 #include "Diagnostics/LayerDump.h"
-#include "Island/Cursor.h"
 #include "Kit/FrameDriver.h"
 #include "Platform/sim/SimPanelWindow.h"
 #include "Platform/sim/SimPointerMonitor.h"
@@ -106,12 +105,36 @@ TEST_F(NotchWindowViewTest, PanelsRightClickReachesTheViewsContextMenu)
     EXPECT_TRUE(menu.empty()) << "nothing of the view there";
 }
 
-TEST_F(NotchWindowViewTest, PanelCursorFollowsTheIslandsCursor)
+TEST_F(NotchWindowViewTest, PanelShowsTheCursorTheViewAsksForUnderThePointer)
 {
-    Cursor::set(Qt::PointingHandCursor);
+    NotchViewSlots saved = NotchViewSlots::standard();
+    fillIslandViewSlots(NotchViewSlots::standard());
+    auto moveTo = [&](QPointF point) { window->pointer({PanelPointerEvent::Kind::move, 0, point * 2, 0}); };
+    // The closed island is clicked as a whole.
+    moveTo(QPointF(380, 10));
     EXPECT_EQ(window->cursor(), Qt::PointingHandCursor);
-    Cursor::set(Qt::ArrowCursor);
+
+    model->open(false);
+    time.advance(2);
+    std::optional<QRectF> dot;
+    for (const kit::DrawnItem &item : kit::drawnItems(controller->tree()))
+        if (item.kind == kit::DrawnItem::Kind::control && item.text == QStringLiteral("Calendar") && item.isVisible())
+            dot = item.rect;
+    ASSERT_TRUE(dot);
+    moveTo(dot->center());
+    EXPECT_EQ(window->cursor(), Qt::PointingHandCursor) << "over a control of the open island";
+    // Beside the open island, inside its hit area: nothing asks there.
+    const Size open = model->openSize();
+    moveTo(QPointF(380 - open.width / 2 - 8, open.height / 2));
     EXPECT_EQ(window->cursor(), Qt::ArrowCursor);
+
+    // The island closes under the resting pointer: the cursor follows without a move.
+    model->close(false);
+    time.advance(2);
+    EXPECT_EQ(window->cursor(), Qt::PointingHandCursor);
+    window->pointer({PanelPointerEvent::Kind::leave, 0, QPointF(), 0});
+    EXPECT_EQ(window->cursor(), Qt::ArrowCursor);
+    NotchViewSlots::standard() = saved;
 }
 
 TEST_F(NotchWindowViewTest, SnapshotAndLayerDumpShowWhatThePanelShows)

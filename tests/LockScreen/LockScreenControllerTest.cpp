@@ -312,10 +312,14 @@ TEST_F(LockController, TheShownCardTakesClicksOnlyOverItself)
 
     // The play/pause button sits at the middle of the controls row, near the card's bottom.
     const QPointF button(frame.center().x() * 2, (frame.bottom() - 9 - 21) * 2);
+    EXPECT_EQ(card().cursor(), Qt::ArrowCursor);
     card().pointer({PanelPointerEvent::Kind::move, 0, button, 0});
+    EXPECT_EQ(card().cursor(), Qt::PointingHandCursor) << "the button asks for the hand";
     card().pointer({PanelPointerEvent::Kind::press, 1, button, 0});
     card().pointer({PanelPointerEvent::Kind::release, 1, button, 0});
     time.flush();
     ASSERT_TRUE(model->nowPlaying().track.peek());
     EXPECT_FALSE(model->nowPlaying().track.peek()->isPlaying) << "the click paused the track";
+    card().pointer({PanelPointerEvent::Kind::leave, 0, QPointF(), 0});
+    EXPECT_EQ(card().cursor(), Qt::ArrowCursor);
 }

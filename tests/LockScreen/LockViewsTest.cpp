@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         model = settledPrimary();
-        model->physicalNotchSize = Size{185, 32};
+        test::write(model->physicalNotchSize, Size{185, 32});
     }
     void showPadlock()
     {

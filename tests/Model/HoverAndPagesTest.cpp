@@ -89,8 +89,8 @@ TEST_F(HoverAndPagesTest, OpeningLeavesTheReadoutButEndsPreviewsAndDismissal)
     model->nowPlaying().track = playing("Song");
     model->previewTrack();
     model->show(Peek::battery(30, false), 3);
-    model->isActivityDismissed = true;
-    model->isPreviewingEvent = true;
+    test::write(model->isActivityDismissed, true);
+    test::write(model->isPreviewingEvent, true);
     model->open(false);
     EXPECT_TRUE(model->peek.peek());
     EXPECT_FALSE(model->isPreviewingTrack.peek());
@@ -190,24 +190,31 @@ TEST_F(HoverAndPagesTest, ScrollingTheOpenIslandPagesAndClosesFromTheFirstPage)
 TEST_F(HoverAndPagesTest, CloseIsRefusedWhilePinnedOrDuringTheTour)
 {
     model->open(false);
-    model->hoveredControls = 2;
+    model->controlHoverChanged(true);
+    model->controlHoverChanged(true);
     model->isPinnedOpen = true;
     model->close(true);
     EXPECT_TRUE(model->isOpen.peek());
     model->isPinnedOpen = false;
 
     model->startOnboarding(0);  // closes the island itself
-    model->isOpen = true;
+    test::write(model->isOpen, true);
     model->close(true);
     EXPECT_TRUE(model->isOpen.peek());
     EXPECT_EQ(model->hoveredControls, 2);
 }
 
-TEST_F(HoverAndPagesTest, CursorIsAHandOverTheClosedIslandAndOverControls)
+TEST_F(HoverAndPagesTest, ControlsUnderThePointerAreCountedUntilTheIslandCloses)
 {
-    EXPECT_EQ(model->cursor(), NotchViewModel::Cursor::pointingHand);
     model->open(false);
-    EXPECT_EQ(model->cursor(), NotchViewModel::Cursor::arrow);
-    model->hoveredControls = 1;
-    EXPECT_EQ(model->cursor(), NotchViewModel::Cursor::pointingHand);
+    model->controlHoverChanged(true);
+    model->controlHoverChanged(true);
+    EXPECT_EQ(model->hoveredControls, 2);
+    model->controlHoverChanged(false);
+    EXPECT_EQ(model->hoveredControls, 1);
+    model->close(false);
+    EXPECT_EQ(model->hoveredControls, 0);
+    // A control that reports leaving after the close never takes the count below zero.
+    model->controlHoverChanged(false);
+    EXPECT_EQ(model->hoveredControls, 0);
 }

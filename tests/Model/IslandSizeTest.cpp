@@ -162,7 +162,7 @@ TEST_F(IslandSizeTest, PillBubbleCarriesTheActivityBesideALiveTrack)
     time.advance(2);
     EXPECT_EQ(model->bubble(), Peek::timer());
     model->setSkipDrag(0);
-    model->isActivityDismissed = true;
+    test::write(model->isActivityDismissed, true);
     EXPECT_FALSE(model->bubble());
 }
 
@@ -175,6 +175,6 @@ TEST_F(IslandSizeTest, CapsuleTucksAwayBelowTheNotchWhenIdle)
     model->setHovering(true);
     EXPECT_FALSE(model->isTuckedAway());
     model->setHovering(false);
-    model->isMorphing = true;
+    test::write(model->isMorphing, true);
     EXPECT_TRUE(model->isTuckedAway());
 }

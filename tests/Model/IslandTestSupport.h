@@ -47,6 +47,13 @@ inline void PrintTo(const Peek &peek, std::ostream *os)
 
 namespace vesk::test {
 
+// Puts a field that only the model writes in the state a test starts from.
+template <typename T, typename Writer, typename V>
+void write(ObservedBy<T, Writer> &field, V &&value)
+{
+    static_cast<Observed<T> &>(field) = std::forward<V>(value);
+}
+
 class IslandTest : public ::testing::Test {
 protected:
     IslandTest()

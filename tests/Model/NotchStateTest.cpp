@@ -20,7 +20,7 @@ TEST_F(NotchStateTest, ClosedWhileSettlingThenStaysSettled)
 TEST_F(NotchStateTest, TourOutranksUpdateWhichOutranksOpen)
 {
     auto model = settledPrimary();
-    model->isOpen = true;
+    test::write(model->isOpen, true);
     EXPECT_EQ(model->state(), NotchState::open);
     Updater::shared().showReady("1.1", std::nullopt, false);
     EXPECT_EQ(model->state(), NotchState::update);
@@ -34,19 +34,19 @@ TEST_F(NotchStateTest, TourOutranksUpdateWhichOutranksOpen)
 TEST_F(NotchStateTest, ReadoutArrivingWhileOpenShowsAfterClosingIfStillDue)
 {
     auto model = settledPrimary();
-    model->isOpen = true;
+    test::write(model->isOpen, true);
     model->show(Peek::battery(80, true), 3);
     EXPECT_EQ(model->state(), NotchState::open);
     time.advance(1);
-    model->isOpen = false;
+    test::write(model->isOpen, false);
     EXPECT_EQ(model->state(), NotchState::peek);
     time.advance(2.5);
     EXPECT_EQ(model->state(), NotchState::closed);
 
-    model->isOpen = true;
+    test::write(model->isOpen, true);
     model->show(Peek::battery(81, true), 1);
     time.advance(2);
-    model->isOpen = false;
+    test::write(model->isOpen, false);
     EXPECT_EQ(model->state(), NotchState::closed);  // ran out while open
 }
 
@@ -55,10 +55,10 @@ TEST_F(NotchStateTest, ForcedStateAndTransientConditionsKeepTheIslandClosed)
     auto model = settledPrimary();
     model->nowPlaying().track = playing("Song");
     EXPECT_EQ(model->state(), NotchState::live);
-    model->isMorphing = true;
+    test::write(model->isMorphing, true);
     EXPECT_EQ(model->state(), NotchState::closed);
-    model->isMorphing = false;
-    model->isSwitchingSpace = true;
+    test::write(model->isMorphing, false);
+    test::write(model->isSwitchingSpace, true);
     EXPECT_EQ(model->state(), NotchState::closed);
     model->stateOverride = NotchState::eventPreview;
     EXPECT_EQ(model->state(), NotchState::eventPreview);  // a forced state wins over the switch
@@ -71,7 +71,7 @@ TEST_F(NotchStateTest, RunningTimerShowsAsPeekInNotchStyleAndInTheBubbleInPillSt
     model->countdown().start();
     EXPECT_EQ(model->ongoing.peek(), Peek::timer());
     EXPECT_EQ(model->state(), NotchState::peek);
-    model->style = IslandStyle::pill;
+    test::write(model->style, IslandStyle::pill);
     EXPECT_EQ(model->state(), NotchState::live);
     // Without a live track the capsule shows the activity itself.
     model->nowPlaying().track = std::nullopt;
@@ -82,7 +82,7 @@ TEST_F(NotchStateTest, DismissedActivityAlsoHidesTheLiveTrack)
 {
     auto model = settledPrimary();
     model->nowPlaying().track = playing("Song");
-    model->isActivityDismissed = true;
+    test::write(model->isActivityDismissed, true);
     EXPECT_EQ(model->state(), NotchState::closed);
     // A transient readout is not dismissed.
     model->show(Peek::capsLock(true));
@@ -93,7 +93,7 @@ TEST_F(NotchStateTest, HiddenInSourceApplicationOnlyForThatApplicationsTrack)
 {
     defaults().set(settings::hideInSourceApp, true);
     auto model = settledPrimary();
-    model->frontmostBundleID = std::string("com.spotify.client");
+    test::write(model->frontmostBundleID, std::string("com.spotify.client"));
     model->nowPlaying().track = playing("Song", "com.spotify.client");
     EXPECT_EQ(model->state(), NotchState::closed);
     model->nowPlaying().track = playing("Song");  // no bundle identifier: may always show
@@ -102,14 +102,14 @@ TEST_F(NotchStateTest, HiddenInSourceApplicationOnlyForThatApplicationsTrack)
     EXPECT_EQ(model->state(), NotchState::live);
 
     defaults().set(settings::compactInFullscreen, true);
-    model->isFullscreenSpace = true;
+    test::write(model->isFullscreenSpace, true);
     EXPECT_EQ(model->state(), NotchState::closed);
 }
 
 TEST_F(NotchStateTest, TrackPreviewNeedsATrack)
 {
     auto model = settledPrimary();
-    model->isPreviewingTrack = true;
+    test::write(model->isPreviewingTrack, true);
     EXPECT_EQ(model->state(), NotchState::closed);
     Track paused = playing("Song");
     paused.isPlaying = false;
@@ -136,7 +136,7 @@ TEST_F(NotchStateTest, StateReadTracksTheFieldsItConsults)
     int changes = 0;
     auto tracking = trackObservation([&] { (void)model->state(); }, [&] { ++changes; });
     Updater::shared().setPhase(Updater::Phase::idle());  // unchanged: nobody hears
-    model->isOpen = false;
+    test::write(model->isOpen, false);
     EXPECT_EQ(changes, 0);
     Updater::shared().showReady("1.1", std::nullopt, false);
     EXPECT_EQ(changes, 1);

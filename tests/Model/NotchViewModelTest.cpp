@@ -8,10 +8,10 @@ class NotchViewModelTest : public IslandTest {};
 TEST_F(NotchViewModelTest, MirrorSharesTheServicesAndStartsFromThePrimarysReadings)
 {
     auto primary = NotchViewModel::makePrimary(simulatedServices());
-    primary->volumeLevel = 0.4f;
-    primary->isMuted = true;
-    primary->outputs = std::vector<AudioOutput::Device>{{7, "Headphones", "headphones", true}};
-    primary->currentOutputID = 7u;
+    test::write(primary->volumeLevel, 0.4f);
+    test::write(primary->isMuted, true);
+    test::write(primary->outputs, std::vector<AudioOutput::Device>{{7, "Headphones", "headphones", true}});
+    test::write(primary->currentOutputID, 7u);
     primary->setDownloadFraction(std::optional<double>(0.3));
 
     auto mirror = NotchViewModel::makeMirror(*primary);
@@ -98,7 +98,7 @@ TEST_F(NotchViewModelTest, HeldSliderKeepsThePreviewUntilReleased)
     time.advance(0.81);
     EXPECT_FALSE(model->sizeAdjustmentPreview.peek());
 
-    model->style = IslandStyle::pill;  // the capsule ignores adjustments
+    test::write(model->style, IslandStyle::pill);  // the capsule ignores adjustments
     defaults().set(settings::notchWidthAdjustment, 30.0);
     EXPECT_FALSE(model->sizeAdjustmentPreview.peek());
 }

@@ -177,7 +177,7 @@ TEST_F(ReadoutsTest, DismissedActivityStaysDismissedWhileItUpdates)
 {
     auto model = settledPrimary();
     model->countdown().start();
-    model->isActivityDismissed = true;
+    test::write(model->isActivityDismissed, true);
     time.advance(5);
     model->refreshOngoing();
     EXPECT_TRUE(model->isActivityDismissed.peek());
@@ -194,7 +194,7 @@ TEST_F(ReadoutsTest, DismissedActivityStaysDismissedWhileItUpdates)
 TEST_F(ReadoutsTest, PillStyleRemembersTheBubblesActivity)
 {
     auto model = settledPrimary();
-    model->style = IslandStyle::pill;
+    test::write(model->style, IslandStyle::pill);
     model->countdown().start();
     EXPECT_EQ(model->lastBubble.peek(), Peek::timer());
     model->countdown().reset();
@@ -205,7 +205,7 @@ TEST_F(ReadoutsTest, RefreshReachesEveryMirror)
 {
     auto primary = settledPrimary();
     auto mirror = NotchViewModel::makeMirror(*primary);
-    mirror->style = IslandStyle::pill;
+    test::write(mirror->style, IslandStyle::pill);
     primary->setDownloadFraction(std::optional<double>(0.5));
     mirror->setDownloadFraction(std::optional<double>(0.5));
     primary->refreshOngoing();

@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdlib>
 #include <vector>
@@ -36,6 +37,26 @@ std::vector<quint32> windowPixels(Display *display, Window window)
             pixels.push_back(quint32(XGetPixel(image, x, y)));
     XDestroyImage(image);
     return pixels;
+}
+
+// The pointer's picture as the server shows it now: size, hot spot and pixels.
+struct ShownCursor {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<unsigned long> pixels;
+    bool operator==(const ShownCursor &) const = default;
+};
+
+ShownCursor shownCursor(Display *display)
+{
+    XSync(display, False);
+    ShownCursor shown;
+    XFixesCursorImage *image = XFixesGetCursorImage(display);
+    if (!image)
+        return shown;
+    shown = {image->width, image->height, image->xhot, image->yhot,
+             std::vector<unsigned long>(image->pixels, image->pixels + size_t(image->width) * image->height)};
+    XFree(image);
+    return shown;
 }
 
 QImage filled(quint32 pixel)
@@ -89,5 +110,34 @@ TEST(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAt
         for (int x = 0; x < side; ++x)
             quarter.push_back(x < side / 2 ? 0x3f202020u : 0x3f081030u);
     EXPECT_EQ(windowPixels(display, window), quarter);
+    panel.hide();
+}
+
+TEST(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    X11EventConnection *connection = X11EventConnection::shared();
+    ASSERT_NE(connection, nullptr);
+    Display *display = connection->display();
+    int eventBase = 0, errorBase = 0;
+    if (!XFixesQueryExtension(display, &eventBase, &errorBase))
+        GTEST_SKIP() << "the server cannot show its cursor";
+
+    X11PanelWindow panel(*connection);
+    panel.setFrame(QRect(0, 0, side, side));
+    panel.updateContent(filled(0xff000000u), QRegion(0, 0, side, side));
+    panel.show();
+    XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, side / 2, side / 2);
+
+    panel.setCursor(Qt::PointingHandCursor);
+    const ShownCursor hand = shownCursor(display);
+    panel.setCursor(Qt::ArrowCursor);
+    const ShownCursor arrow = shownCursor(display);
+    ASSERT_GT(hand.width, 0);
+    ASSERT_GT(arrow.width, 0);
+    EXPECT_NE(hand, arrow);
+    panel.setCursor(Qt::PointingHandCursor);
+    EXPECT_EQ(shownCursor(display), hand) << "the hand again, as the server made it the first time";
+    EXPECT_EQ(panel.cursor(), Qt::PointingHandCursor);
     panel.hide();
 }

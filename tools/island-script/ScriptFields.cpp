@@ -46,7 +46,9 @@ std::map<std::string, std::string> ScriptRunner::fields(const NotchViewModel &mo
     f["text"] = text ? script::jsonString(text->toStdString()) : "none";
     // Fields for `expect` only, not printed.
     f["hoveredControls"] = std::to_string(model.hoveredControls);
-    f["cursor"] = model.cursor() == NotchViewModel::Cursor::pointingHand ? "pointingHand" : "arrow";
+    // The shape the island's view asks for under the script's pointer, as its window would show.
+    const kit::Tree *tree = views_.existingTree(model);
+    f["cursor"] = tree && tree->cursor() == Qt::PointingHandCursor ? "pointingHand" : "arrow";
     auto flag = [](bool on) { return std::string(on ? "true" : "false"); };
     f["switching"] = flag(model.isSwitchingSpace.peek());
     f["fullscreen"] = flag(model.isFullscreenSpace.peek());

@@ -50,6 +50,12 @@ kit::Tree &ScriptViews::treeOf(NotchViewModel &island)
     return *tree;
 }
 
+const kit::Tree *ScriptViews::existingTree(const NotchViewModel &island) const
+{
+    const auto found = trees_.find(&island);
+    return found == trees_.end() ? nullptr : found->second.get();
+}
+
 bool ScriptViews::execute(const std::string &verb, const std::string &line, size_t &pos, NotchViewModel &island)
 {
     if (verb != "render" && verb != "dump")

@@ -22,6 +22,8 @@ public:
 
     // The island's view tree, made (as "render" makes it) when it has none yet.
     kit::Tree &treeOf(vesk::NotchViewModel &island);
+    // The island's view tree if it has one.
+    const kit::Tree *existingTree(const vesk::NotchViewModel &island) const;
 
     // The views the application fills the island view and the extensions' options with, given once.
     static void installStandardViews();
