@@ -126,6 +126,7 @@ TEST(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
     X11PanelWindow panel(*connection);
     panel.setFrame(QRect(0, 0, side, side));
     panel.updateContent(filled(0xff000000u), QRegion(0, 0, side, side));
+    panel.setShapeRegion(QRegion(0, 0, side, side));  // the pointer passes through everywhere else
     panel.show();
     XWarpPointer(display, None, DefaultRootWindow(display), 0, 0, 0, 0, side / 2, side / 2);
 
