@@ -1,6 +1,7 @@
 #include "Diagnostics/DebugDiagnostics.h"
 
 #include "Diagnostics/DebugFiles.h"
+#include "Diagnostics/DrawnItemList.h"
 #include "Diagnostics/LayerDump.h"
 #include "Base/UnixSignals.h"
 #include "Kit/Palette.h"
@@ -247,6 +248,8 @@ void DebugDiagnostics::writeSnapshots()
         WindowSnapshot::write(island->window, debugfiles::join(dir, "snapshot.png"), true);
         WindowSnapshot::write(island->window, debugfiles::join(dir, "island.png"), false);
         LayerDump::write(island->window.tree, debugfiles::join(dir, "layers.txt"));
+        DrawnItemList::write(island->window.tree, kit::DrawnItem::Kind::text, debugfiles::join(dir, "texts.txt"));
+        DrawnItemList::write(island->window.tree, kit::DrawnItem::Kind::control, debugfiles::join(dir, "controls.txt"));
     }
     if (host_.writeLockSnapshot)
         host_.writeLockSnapshot(debugfiles::join(dir, "lock.png"));

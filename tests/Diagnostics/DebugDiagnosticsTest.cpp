@@ -190,6 +190,35 @@ TEST_F(DiagnosticsTest, Usr2WritesTheIslandFilesIntoAFolderItMakes)
     EXPECT_EQ(QImage(base + "snapshot.png").pixelColor(2, 2), QColor(Qt::blue));
 }
 
+TEST_F(DiagnosticsTest, Usr2ListsTheIslandsVisibleTextsAndControls)
+{
+    using namespace kit;
+    tree.setRoot(VStack({.alignment = Alignment::leading(), .spacing = 0},
+                        Text(QStringLiteral("Say \"hi\"")).frame(100, 20),
+                        Text(QStringLiteral("faded")).frame(100, 20).opacity(0),
+                        Button(Text(QStringLiteral("Play")), [] {}).frame(40, 20),
+                        Button(Fill(Color::white()).frame(10, 10), [] {}).accessibilityLabel(QStringLiteral("Next")).disabled())
+                     .frame(760, 300, Alignment::topLeading()));
+    auto diagnostics = install();
+    raise(SIGUSR2);
+    QFile texts(folder.filePath("texts.txt")), controls(folder.filePath("controls.txt"));
+    ASSERT_TRUE(texts.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(controls.open(QIODevice::ReadOnly));
+    // The faded text is not listed, a button's own text is a text too; quotes in a text are escaped.
+    const QStringList textLines = QString::fromUtf8(texts.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(textLines.size(), 2) << textLines.join(u'|').toStdString();
+    EXPECT_TRUE(textLines[0].endsWith(QStringLiteral(" \"Say \\\"hi\\\"\""))) << textLines[0].toStdString();
+    EXPECT_TRUE(textLines[1].endsWith(QStringLiteral(" \"Play\""))) << textLines[1].toStdString();
+    const QStringList controlLines = QString::fromUtf8(controls.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(controlLines.size(), 2) << controlLines.join(u'|').toStdString();
+    EXPECT_TRUE(controlLines[0].endsWith(QStringLiteral(" \"Play\""))) << controlLines[0].toStdString();
+    // In panel points: below the two texts above it, the faded one keeping its room.
+    const int y = controlLines[0].section(u' ', 0, 0).section(u',', 1, 1).toInt();
+    EXPECT_GE(y, 40) << controlLines[0].toStdString();
+    EXPECT_LT(y, 60) << controlLines[0].toStdString();
+    EXPECT_TRUE(controlLines[1].endsWith(QStringLiteral(" \"Next\" disabled"))) << controlLines[1].toStdString();
+}
+
 TEST_F(DiagnosticsTest, Usr2WithoutIslandOrSettingsWindowWritesNothing)
 {
     hasIsland = false;

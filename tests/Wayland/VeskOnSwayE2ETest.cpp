@@ -3,11 +3,8 @@
 // island shows at the top centre of both outputs (the second at scale 2), swells under the
 // pointer, opens on a click, lets a click beside it through to the window beneath, and never takes
 // that window's keyboard focus.
-#include "SettledRect.h"
 #include "WaylandSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -20,37 +17,6 @@
 using namespace vesk::test;
 
 namespace {
-
-// The island on a screenshot: the black run through the top centre a few pixels below the top, and
-// the black column down its middle. None when the top centre is not black.
-std::optional<QRect> islandIn(const QImage &shot)
-{
-    if (shot.isNull())
-        return std::nullopt;
-    const auto black = [&](int x, int y) {
-        const QRgb c = shot.pixel(x, y);
-        return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
-    };
-    const int cx = shot.width() / 2, top = 5;
-    if (!black(cx, top))
-        return std::nullopt;
-    int left = cx, right = cx, bottom = top;
-    while (left > 0 && black(left - 1, top))
-        --left;
-    while (right < shot.width() - 1 && black(right + 1, top))
-        ++right;
-    while (bottom < shot.height() - 1 && black(cx, bottom + 1))
-        ++bottom;
-    return QRect(QPoint(left, 0), QPoint(right, bottom));
-}
-
-std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
-
-// The island once it has stopped changing.
-std::optional<QRect> settledIsland(const QString &output, int timeoutMs = 15000)
-{
-    return settledRect([&] { return island(output); }, timeoutMs);
-}
 
 class VeskOnSwayE2ETest : public ::testing::Test {
 protected:
@@ -68,20 +34,8 @@ protected:
         }));
 
         // Past the tour, with an island on every display.
-        ASSERT_TRUE(QDir().mkpath(home.path() + "/config/vesk"));
-        QFile settings(home.path() + "/config/vesk/settings.json");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
-        settings.close();
-
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        env.insert(QStringLiteral("WAYLAND_DISPLAY"), swayDisplay());
-        // Nothing but the compositor: no X server, and Vesk chooses Qt's platform itself.
-        for (const char *name : {"DISPLAY", "QT_QPA_PLATFORM", "VESK_DEBUG_DIR", "VESK_DEBUG_ONBOARDING",
-                                 "VESK_DEBUG_RECORD", "VESK_DEBUG_STYLE"})
-            env.remove(QString::fromLatin1(name));
+        auto env = veskEnvironment(home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
+        ASSERT_FALSE(env.isEmpty());
         vesk.setProcessEnvironment(env);
         vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
         ASSERT_TRUE(vesk.waitForStarted(10000));

@@ -4,6 +4,8 @@
 
 #include "xdg-shell-client.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,6 +36,46 @@ QString focusedIn(const QJsonObject &node)
 }
 
 }  // namespace
+
+std::optional<QRect> islandIn(const QImage &shot)
+{
+    if (shot.isNull())
+        return std::nullopt;
+    const auto black = [&](int x, int y) {
+        const QRgb c = shot.pixel(x, y);
+        return qRed(c) < 8 && qGreen(c) < 8 && qBlue(c) < 8;
+    };
+    const int cx = shot.width() / 2, top = 5;
+    if (!black(cx, top))
+        return std::nullopt;
+    int left = cx, right = cx, bottom = top;
+    while (left > 0 && black(left - 1, top))
+        --left;
+    while (right < shot.width() - 1 && black(right + 1, top))
+        ++right;
+    while (bottom < shot.height() - 1 && black(cx, bottom + 1))
+        ++bottom;
+    return QRect(QPoint(left, 0), QPoint(right, bottom));
+}
+
+QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings)
+{
+    QFile file(home.path() + "/config/vesk/settings.json");
+    if (!QDir().mkpath(home.path() + "/config/vesk") || !file.open(QIODevice::WriteOnly)
+        || file.write(settings) != settings.size())
+        return {};
+    file.close();
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    env.insert(QStringLiteral("WAYLAND_DISPLAY"), swayDisplay());
+    // Nothing but the compositor: no X server, and Vesk chooses Qt's platform itself.
+    for (const QString &name : env.keys()) {
+        if (name == QLatin1String("DISPLAY") || name == QLatin1String("QT_QPA_PLATFORM") || name.startsWith(QLatin1String("VESK_DEBUG")))
+            env.remove(name);
+    }
+    return env;
+}
 
 QString focusedAppId()
 {

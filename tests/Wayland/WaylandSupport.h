@@ -4,14 +4,17 @@
 // test's program goes to it.
 #pragma once
 
+#include "SettledRect.h"
 #include "TestSupport.h"
 
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdlib>
@@ -90,6 +93,21 @@ inline bool click(int x, int y)
            && swaymsg({QStringLiteral("seat"), QStringLiteral("-"), QStringLiteral("cursor"), QStringLiteral("release"),
                        QStringLiteral("button1")});
 }
+
+// The island on a screenshot: the black run through the top centre a few pixels below the top, and
+// the black column down its middle. None when the top centre is not black.
+std::optional<QRect> islandIn(const QImage &shot);
+inline std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
+// The island once it has stopped changing.
+inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs = 15000)
+{
+    return settledRect([&] { return island(output); }, timeoutMs);
+}
+
+// The environment the built program runs in on the test compositor, as on a Wayland desktop
+// without X: its settings file (`settings`, JSON) and runtime folder in `home`, no X display, no
+// platform chosen for Qt, no debug switch. Empty when the settings could not be written.
+QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
 
 // The app_id of the window that holds the keyboard focus, empty when none does.
 QString focusedAppId();

@@ -1,5 +1,6 @@
 #include "ScriptPointing.h"
 
+#include "Diagnostics/DrawnItemList.h"
 #include "Kit/DrawnItems.h"
 #include "Kit/SymbolWeight.h"
 #include "ScriptError.h"
@@ -20,26 +21,9 @@ const std::vector<std::string> pointingVerbs = {"views", "texts", "symbols", "co
                                                "pointer", "click", "mousedown", "mouseup", "rightclick", "choose",
                                                "tooltip", "symbol-shapes"};
 
-// Halves away from zero, as std::lround does.
-long rounded(double v) { return std::lround(v); }
-
-std::string rectText(const QRectF &r)
-{
-    return std::to_string(rounded(r.x())) + "," + std::to_string(rounded(r.y())) + " " + std::to_string(rounded(r.width()))
-           + "x" + std::to_string(rounded(r.height()));
-}
-
 std::string quoted(const QString &text) { return script::jsonString(text.toStdString()); }
 
-// The visible items of one kind; controls only where the pointer reaches them.
-std::vector<DrawnItem> listed(const kit::Tree &tree, DrawnItem::Kind kind)
-{
-    std::vector<DrawnItem> out;
-    for (DrawnItem &item : kit::drawnItems(tree))
-        if (item.kind == kind && item.isVisible() && (kind != DrawnItem::Kind::control || item.takesHits))
-            out.push_back(std::move(item));
-    return out;
-}
+std::vector<DrawnItem> listed(const kit::Tree &tree, DrawnItem::Kind kind) { return DrawnItemList::visible(tree, kind); }
 
 std::string nextString(const std::string &line, size_t &pos, const std::string &what)
 {
@@ -115,19 +99,7 @@ bool ScriptPointing::handles(const std::string &verb)
 
 void ScriptPointing::printItems(std::ostream &out, const kit::Tree &tree, DrawnItem::Kind kind)
 {
-    for (const DrawnItem &item : listed(tree, kind)) {
-        out << rectText(item.rect) << " ";
-        if (kind == DrawnItem::Kind::symbol) {
-            char alpha[32];
-            std::snprintf(alpha, sizeof alpha, "%.2f", item.tintAlpha * item.opacity);
-            out << item.text.toStdString() << " " << alpha;
-        } else {
-            out << quoted(item.text);
-            if (kind == DrawnItem::Kind::control && item.disabled)
-                out << " disabled";
-        }
-        out << "\n";
-    }
+    out << DrawnItemList::lines(tree, kind);
 }
 
 // Draws the island at both scales, then compares every symbol drawn in this run, at the size and

@@ -6,6 +6,8 @@
 #include "Platform/AudioDevices.h"
 #include "Platform/CalendarStore.h"
 
+#include "Base/JsonString.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QByteArray>
@@ -49,7 +51,6 @@ QByteArray bytesArgument(const std::string &line, size_t &pos, const std::string
 // A number with at most 3 decimals, without trailing zeros or point: 204, 74.5.
 std::string compact(double value);
 
-// A UTF-8 JSON string literal escaping only '"', '\' and control characters.
-std::string jsonString(const std::string &utf8);
+using vesk::jsonString;
 
 }  // namespace script

@@ -1,11 +1,13 @@
 #include "Platform/InstalledService.h"
 #include "Platform/KeyboardState.h"
+#include "Platform/linux/KdeKeyboardLayouts.h"
 #include "Platform/linux/LedKeyboardState.h"
 #include "Platform/linux/SwayIpc.h"
 #include "Platform/linux/XcbKeyboard.h"
 
 #include <QGuiApplication>
 
+#include <functional>
 #include <memory>
 
 namespace vesk {
@@ -39,8 +41,9 @@ private:
 };
 
 // XKB where Qt's windows are on X11. On Wayland XKB's state (through XWayland) follows only while an
-// X11 window has the focus, so there, and without XKB, the keyboards' lights tell Caps Lock and
-// sway, where it runs, the layout.
+// X11 window has the focus, so there, and without XKB, the keyboards' lights tell Caps Lock and the
+// desktop the layout: sway over its socket where it runs, else KDE Plasma on the session bus
+// whenever its keyboard service is there. Elsewhere no layout is known.
 class DesktopKeyboardState final : public KeyboardState {
 public:
     DesktopKeyboardState()
@@ -50,8 +53,14 @@ public:
             state_ = std::make_unique<XkbKeyboardState>();
         } else {
             state_ = std::make_unique<LedKeyboardState>();
-            if ((sway_ = SwayIpc::shared()))
-                swayLayout_ = sway_->layoutChanged.connect([this] { layoutChanged(); });
+            if (SwayIpc *sway = SwayIpc::shared()) {
+                layoutName_ = [sway] { return sway->layoutName(); };
+                desktopLayout_ = sway->layoutChanged.connect([this] { layoutChanged(); });
+            } else if (qGuiApp) {
+                kde_ = std::make_unique<KdeKeyboardLayouts>(QDBusConnection::sessionBus());
+                layoutName_ = [kde = kde_.get()] { return kde->layoutName(); };
+                desktopLayout_ = kde_->layoutChanged.connect([this] { layoutChanged(); });
+            }
         }
         modifiers_ = state_->modifiersChanged.connect([this] { modifiersChanged(); });
         layout_ = state_->layoutChanged.connect([this] { layoutChanged(); });
@@ -59,14 +68,16 @@ public:
     bool capsLock() const override { return state_->capsLock(); }
     std::optional<std::string> layoutName() const override
     {
-        return sway_ ? sway_->layoutName() : state_->layoutName();
+        return layoutName_ ? layoutName_() : state_->layoutName();
     }
     bool notifiesEveryChange() const override { return state_->notifiesEveryChange(); }
 
 private:
     std::unique_ptr<KeyboardState> state_;
-    SwayIpc *sway_ = nullptr;
-    Connection modifiers_, layout_, swayLayout_;
+    std::unique_ptr<KdeKeyboardLayouts> kde_;
+    // The desktop's own word on the layout, where it gives one.
+    std::function<std::optional<std::string>()> layoutName_;
+    Connection modifiers_, layout_, desktopLayout_;
 };
 
 InstalledService<KeyboardState, DesktopKeyboardState> installed;
