@@ -35,6 +35,17 @@ QString focusedIn(const QJsonObject &node)
 
 }  // namespace
 
+QStringList swayOutputNames()
+{
+    QStringList names;
+    const auto outputs = swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
+    if (!outputs)
+        return names;
+    for (const QJsonValue &o : QJsonDocument::fromJson(outputs->toUtf8()).array())
+        names << o.toObject().value(QLatin1String("name")).toString();
+    return names;
+}
+
 QString focusedAppId()
 {
     const auto tree = swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")});

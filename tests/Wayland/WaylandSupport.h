@@ -91,6 +91,9 @@ inline bool click(int x, int y)
                        QStringLiteral("button1")});
 }
 
+// The names of the compositor's outputs, enabled or not.
+QStringList swayOutputNames();
+
 // The app_id of the window that holds the keyboard focus, empty when none does.
 QString focusedAppId();
 

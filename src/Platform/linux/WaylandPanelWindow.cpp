@@ -5,10 +5,15 @@
 #include "Platform/linux/WaylandConnection.h"
 
 #include "wlr-layer-shell-unstable-v1-client.h"
+#ifdef VESK_WAYLAND_FRACTIONAL
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+#endif
 
 #include <wayland-client.h>
 
 #include <sys/mman.h>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -69,6 +74,17 @@ struct WaylandPanelWindow::Listeners {
         static_cast<WaylandPanelWindow *>(data)->destroySurface();
     }
     static constexpr zwlr_layer_surface_v1_listener layer{configure, closed};
+
+#ifdef VESK_WAYLAND_FRACTIONAL
+    static void preferredScale(void *data, wp_fractional_scale_v1 *, uint32_t scale)
+    {
+        auto *self = static_cast<WaylandPanelWindow *>(data);
+        // The output's scale from now on: every panel there, this one too, is placed again.
+        if (self->output_ && scale > 0)
+            self->connection_.setPreferredScale(self->output_, int(scale));
+    }
+    static constexpr wp_fractional_scale_v1_listener fractional{preferredScale};
+#endif
 };
 
 WaylandPanelWindow::WaylandPanelWindow(WaylandConnection &connection) : connection_(connection)
@@ -99,15 +115,15 @@ void WaylandPanelWindow::setFrame(const QRect &frame)
 void WaylandPanelWindow::place()
 {
     const auto outputs = connection_.outputs();
-    std::vector<WaylandOutputGeometry> geometries;
-    for (const WaylandOutput *o : outputs)
-        geometries.push_back(o->geometry);
-    const LayerPlacement placement = placeLayerSurface(frame_, geometries);
+    const LayerPlacement placement = placeLayerSurface(frame_, connection_.outputGeometries());
     const WaylandOutput *output = placement.output >= 0 ? outputs[size_t(placement.output)] : nullptr;
-    if (surface_ && (output != output_ || placement.scale != placement_.scale))
+    // A new integer buffer scale takes a new surface: the buffer still attached need not be a
+    // multiple of it. Through a viewport the scale is 1 whatever the output's.
+    if (surface_ && (output != output_ || (placement.bufferScale != placement_.bufferScale && !placement.viewport)))
         destroySurface();
     const bool resized = placement.bufferSize != placement_.bufferSize;
-    const bool moved = placement.margin != placement_.margin || placement.size != placement_.size;
+    const bool moved = placement.margin != placement_.margin || placement.size != placement_.size
+                       || placement.viewport != placement_.viewport || placement.bufferScale != placement_.bufferScale;
     placement_ = placement;
     output_ = output;
     if (resized) {
@@ -130,6 +146,7 @@ void WaylandPanelWindow::place()
         zwlr_layer_surface_v1_set_size(layer_, uint32_t(placement_.size.width()), uint32_t(placement_.size.height()));
         zwlr_layer_surface_v1_set_margin(layer_, placement_.margin.y(), 0, 0, placement_.margin.x());
         applyInputRegion();
+        applyScale();
         if (resized)
             pending_ = QRegion(QRect(QPoint(0, 0), placement_.bufferSize));
         wl_surface_commit(surface_);
@@ -164,10 +181,17 @@ void WaylandPanelWindow::createSurface()
     target.entered = [this](uint32_t serial) {
         enterSerial_ = serial;
         pointerInside_ = true;
-        connection_.setCursor(serial, cursorShape_, placement_.scale);
+        connection_.setCursor(serial, cursorShape_, cursorScale());
     };
     connection_.setPointerTarget(surface_, std::move(target));
-    wl_surface_set_buffer_scale(surface_, placement_.scale);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (connection_.fractionalScales()) {
+        viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractionalScales(), surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &Listeners::fractional, this);
+    }
+#endif
+    applyScale();
     layer_ = zwlr_layer_shell_v1_get_layer_surface(connection_.layerShell(), surface_, output_->output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vesk");
     zwlr_layer_surface_v1_add_listener(layer_, &Listeners::layer, this);
@@ -197,6 +221,14 @@ void WaylandPanelWindow::destroySurface()
         wl_callback_destroy(frameCallback_);
         frameCallback_ = nullptr;
     }
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
+#endif
+    fractional_ = nullptr;
+    viewport_ = nullptr;
     zwlr_layer_surface_v1_destroy(layer_);
     wl_surface_destroy(surface_);
     layer_ = nullptr;
@@ -219,6 +251,25 @@ void WaylandPanelWindow::outputsChanged(const WaylandOutput *removed)
     }
     // An output came or changed (its scale, place or size): the panel may belong elsewhere now.
     place();
+}
+
+void WaylandPanelWindow::applyScale()
+{
+    wl_surface_set_buffer_scale(surface_, placement_.bufferScale);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (viewport_) {
+        if (placement_.viewport)
+            wp_viewport_set_destination(viewport_, placement_.size.width(), placement_.size.height());
+        else
+            wp_viewport_set_destination(viewport_, -1, -1);
+    }
+#endif
+}
+
+int WaylandPanelWindow::cursorScale() const
+{
+    // The theme's cursors come in whole scales: the next one up stays sharp when scaled down.
+    return int(std::ceil(placement_.scale - 1e-9));
 }
 
 void WaylandPanelWindow::applyInputRegion()
@@ -401,7 +452,7 @@ void WaylandPanelWindow::setCursor(Qt::CursorShape shape)
         return;
     cursorShape_ = shape;
     if (surface_ && pointerInside_)
-        connection_.setCursor(enterSerial_, cursorShape_, placement_.scale);
+        connection_.setCursor(enterSerial_, cursorShape_, cursorScale());
 }
 
 }  // namespace vesk
