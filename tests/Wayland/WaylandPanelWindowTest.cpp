@@ -114,17 +114,30 @@ TEST_F(WaylandPanelWindowFake, AtAFractionalScaleTheBufferHasThatManyPixelsAPoin
     WaylandPanelWindow &panel = showPanel(topCentre(laptop, 2));
     EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.preferredScale120, 180);
     EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.pixelScale(), 1.5);
+    // What was drawn at 2 stays shown at 2 until the island draws at the new scale.
+    const FakeLayerSurface *before = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->bufferScale, 2);
+    EXPECT_EQ(before->bufferSize, QSize(1520, 600));
+    EXPECT_EQ(before->size, QSize(islandWidth, islandHeight));
+    EXPECT_FALSE(before->viewportDestination.isValid());
+    const int commitsAt2 = before->commits, framesAt2 = before->framesWithBuffer;
 
     // The island, told of the screen's new scale, draws at 1.5 and places the panel again.
     const QRect frame = topCentre(laptop, 1.5);
     EXPECT_EQ(frame, QRect(2310, 0, 1140, 450)) << "1920 + 1280 x 1.5 / 2 - 570";
     panel.setFrame(frame);
-    panel.setContent(content(frame.size()));
     panel.setShapeRegion(QRegion(QRect(0, 0, 1140, 90)));
+    settle();
+    EXPECT_EQ(before->commits, commitsAt2) << "nothing shown before the picture at 1.5";
+    panel.setContent(content(frame.size()));
     settle();
 
     const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
-    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s, before);
+    // The new scale and viewport came with the new picture: no commit showed the old one at them.
+    EXPECT_GT(s->commits, commitsAt2);
+    EXPECT_EQ(s->commits - commitsAt2, s->framesWithBuffer - framesAt2);
     EXPECT_EQ(s->size, QSize(islandWidth, islandHeight));
     EXPECT_EQ(s->margin, QPoint(260, 0)) << "1280 / 2 - 380 points from the output's left edge";
     EXPECT_EQ(s->bufferSize, QSize(1140, 450)) << "ceil(760 x 1.5) by ceil(300 x 1.5)";
@@ -158,6 +171,7 @@ TEST_F(WaylandPanelWindowFake, ANewPreferredScaleResizesTheBufferOnTheSameSurfac
     connect();
     WaylandPanelWindow &panel = showPanel(topCentre(laptop, 2));
     panel.setFrame(topCentre(laptop, 1.5));
+    panel.setContent(content(topCentre(laptop, 1.5).size()));
     settle();
     outputChanges = 0;
 
@@ -166,6 +180,7 @@ TEST_F(WaylandPanelWindowFake, ANewPreferredScaleResizesTheBufferOnTheSameSurfac
     settle();
     EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.preferredScale120, 150);
     EXPECT_EQ(outputChanges, 1);
+    EXPECT_EQ(fake->layerSurfaceOn(QStringLiteral("FAKE-1"))->bufferSize, QSize(1140, 450)) << "kept until drawn anew";
     const QRect frame = topCentre(laptop, 1.25);
     EXPECT_EQ(frame, QRect(2245, 0, 950, 375));
     panel.setFrame(frame);
@@ -212,6 +227,7 @@ TEST_F(WaylandPanelWindowFake, AnOutputRemovedTakesItsSurfaceAloneAndOneAddedGet
     connect();
     WaylandPanelWindow &onLaptop = showPanel(topCentre(laptop, 2));
     onLaptop.setFrame(topCentre(laptop, 1.5));
+    onLaptop.setContent(content(topCentre(laptop, 1.5).size()));
     WaylandPanelWindow &onMonitor = showPanel(topCentre(monitor, 1));
     settle();
     const FakeLayerSurface *first = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));

@@ -122,10 +122,12 @@ void WaylandPanelWindow::place()
     if (surface_ && (output != output_ || (placement.bufferScale != placement_.bufferScale && !placement.viewport)))
         destroySurface();
     const bool resized = placement.bufferSize != placement_.bufferSize;
+    const bool sameSize = placement.size == placement_.size;
     const bool moved = placement.margin != placement_.margin || placement.size != placement_.size
                        || placement.viewport != placement_.viewport || placement.bufferScale != placement_.bufferScale;
     placement_ = placement;
     output_ = output;
+    placedGeometry_ = output ? output->geometry : WaylandOutputGeometry{};
     if (resized) {
         // Buffers of the old size go as soon as the compositor is done with them.
         for (auto it = buffers_.begin(); it != buffers_.end();) {
@@ -149,6 +151,13 @@ void WaylandPanelWindow::place()
         applyScale();
         if (resized)
             pending_ = QRegion(QRect(QPoint(0, 0), placement_.bufferSize));
+        if (resized && sameSize && configured_) {
+            // A new scale on a surface of the same size brings no configure to wait for. The new
+            // scale goes with the first picture drawn at it, in one commit: the old one is never
+            // shown at the new scale.
+            awaitingFrame_ = true;
+            return;
+        }
         wl_surface_commit(surface_);
         connection_.flush();
     }
@@ -234,6 +243,7 @@ void WaylandPanelWindow::destroySurface()
     layer_ = nullptr;
     surface_ = nullptr;
     configured_ = false;
+    awaitingFrame_ = false;
     pending_ = QRegion();
     // The compositor releases nothing of a destroyed surface's: its buffers are not reused.
     buffers_.clear();
@@ -248,6 +258,16 @@ void WaylandPanelWindow::outputsChanged(const WaylandOutput *removed)
             placement_ = {};
         }
         return;
+    }
+    // A new preferred scale alone: what the panel shows was drawn at the old one and is placed for
+    // it. The screen's scale follows the output's, and the island's frame drawn at the new scale
+    // places it anew; until then it stays as it is (placed now, the old picture would be shown at
+    // the new scale's size for a frame).
+    if (surface_ && output_) {
+        WaylandOutputGeometry now = output_->geometry;
+        now.preferredScale120 = placedGeometry_.preferredScale120;
+        if (now == placedGeometry_ && output_->geometry.preferredScale120 != placedGeometry_.preferredScale120)
+            return;
     }
     // An output came or changed (its scale, place or size): the panel may belong elsewhere now.
     place();
@@ -382,6 +402,7 @@ void WaylandPanelWindow::sendFrame()
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &Listeners::frame, this);
     wl_surface_commit(surface_);
+    awaitingFrame_ = false;
     connection_.flush();
 }
 
@@ -435,6 +456,8 @@ void WaylandPanelWindow::commitInputRegion()
     if (!surface_)
         return;
     applyInputRegion();
+    if (awaitingFrame_)
+        return;  // goes with the frame of the new scale
     wl_surface_commit(surface_);
     connection_.flush();
 }

@@ -88,12 +88,14 @@ private:
 
     LayerPlacement placement_;
     const WaylandOutput *output_ = nullptr;
+    WaylandOutputGeometry placedGeometry_;  // the output's when the panel was last placed
     wl_surface *surface_ = nullptr;
     zwlr_layer_surface_v1 *layer_ = nullptr;
     wp_viewport *viewport_ = nullptr;
     wp_fractional_scale_v1 *fractional_ = nullptr;
     wl_callback *frameCallback_ = nullptr;
     bool configured_ = false;
+    bool awaitingFrame_ = false;  // placed at a new scale, committed with the next frame
     QRegion pending_;  // buffer pixels changed since the last frame sent
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Connection outputsConnection_;
