@@ -4,8 +4,11 @@
 #include "Base/Log.h"
 #include "Base/MainQueue.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -144,17 +147,53 @@ private:
 };
 }  // namespace
 
+QString SingleInstance::waylandSocket(const QString &name, const QString &runtime)
+{
+    if (name.isEmpty())
+        return waylandSocket(QStringLiteral("wayland-0"), runtime);
+    return QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : runtime + QLatin1Char('/') + name);
+}
+
+QString SingleInstance::sessionDisplay(const QString &qtPlatform)
+{
+    if (qtPlatform == QLatin1String("wayland"))
+        return waylandSocket(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    return qEnvironmentVariable("DISPLAY");
+}
+
+namespace {
+// A display as part of a file name. A Wayland display's socket usually lies in the runtime folder
+// itself and is told by its name there ("wayland-1"); one elsewhere also by a digest of its
+// folder, so that two compositors' "wayland-1" stay apart and the name stays short enough for a
+// socket's address.
+QString displayTag(const QString &display, const QString &runtime)
+{
+    if (display.startsWith(QLatin1Char('/'))) {
+        const QFileInfo socket(display);
+        // The same socket named through a link is the same display.
+        const QString folder = QFileInfo(socket.absolutePath()).canonicalFilePath();
+        const QString canonicalRuntime = QFileInfo(runtime).canonicalFilePath();
+        if (!folder.isEmpty() && folder == canonicalRuntime)
+            return socket.fileName();
+        const QByteArray digest = QCryptographicHash::hash((folder.isEmpty() ? socket.absolutePath() : folder).toUtf8(),
+                                                           QCryptographicHash::Sha256);
+        return socket.fileName() + QLatin1Char('-') + QString::fromLatin1(digest.toHex().left(12));
+    }
+    // ":0.0" and "localhost:10" become file-name friendly.
+    QString tag = display.isEmpty() ? QStringLiteral("none") : display;
+    tag.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
+    return tag;
+}
+}  // namespace
+
 SingleInstance::SingleInstance(QString display)
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (runtime.isEmpty())
         return;
     if (display.isEmpty())
-        display = qEnvironmentVariable("DISPLAY");
-    // ":0.0" and "localhost:10" become file-name friendly.
-    QString tag = display.isEmpty() ? QStringLiteral("none") : display;
-    tag.replace(QLatin1Char(':'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
-    socketPath_ = runtime + QStringLiteral("/vesk-") + tag + QStringLiteral(".socket");
+        display = sessionDisplay(qGuiApp ? QGuiApplication::platformName() : QString());
+    socketPath_ = runtime + QStringLiteral("/vesk-") + displayTag(display, runtime) + QStringLiteral(".socket");
 }
 
 SingleInstance::~SingleInstance()

@@ -17,8 +17,8 @@ class QObject;
 
 namespace vesk {
 
-// Vesk runs once per user and display. The first start holds a lock file and listens on a local
-// socket in $XDG_RUNTIME_DIR; a later start finds the lock taken, sends "reopen" over the socket
+// Vesk runs once per user and display (the X display, or the Wayland display where its windows are
+// on Wayland). The first start holds a lock file and listens on a local socket in $XDG_RUNTIME_DIR; a later start finds the lock taken, sends "reopen" over the socket
 // and should exit with status 0. The running instance then calls `onReopen`.
 //
 // Main thread only. Without $XDG_RUNTIME_DIR every start runs as the only one (nothing is
@@ -55,8 +55,17 @@ class SingleInstance {
 public:
     enum class Role { primary, secondary };
 
-    // `display` tells instances on different displays apart; empty means $DISPLAY.
+    // `display` tells instances on different displays apart: an X display (":0") or a Wayland
+    // display's socket (an absolute path). Empty means sessionDisplay() for Qt's platform.
     explicit SingleInstance(QString display = {});
+
+    // The display that Vesk's windows on `qtPlatform` go to: on "wayland" the Wayland display's
+    // socket (waylandSocket of $WAYLAND_DISPLAY), else $DISPLAY, which on Wayland is unset or names
+    // an X server the session may not even show.
+    static QString sessionDisplay(const QString &qtPlatform);
+    // Where a client finds the Wayland display `name`: an absolute name is the socket itself, any
+    // other is in `runtime`, and none is "wayland-0".
+    static QString waylandSocket(const QString &name, const QString &runtime);
     ~SingleInstance();
     SingleInstance(const SingleInstance &) = delete;
     SingleInstance &operator=(const SingleInstance &) = delete;

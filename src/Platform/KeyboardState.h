@@ -19,10 +19,11 @@ public:
     // The layout's name; none when it has none, or an empty or non-UTF-8 one.
     virtual std::optional<std::string> layoutName() const = 0;
     // Whether every change comes with a notification. One whose notifications can miss a change
-    // must be polled to be followed.
+    // must be polled to be followed. It may change while the service runs (a keyboard that can be
+    // read comes or goes); modifiersChanged follows such a change.
     virtual bool notifiesEveryChange() const { return false; }
 
-    Signal<> modifiersChanged;  // the locked modifiers may have changed
+    Signal<> modifiersChanged;  // the locked modifiers, or whether every change is announced, may have changed
     Signal<> layoutChanged;     // the layout, or its name, may have changed (or was selected again)
 };
 

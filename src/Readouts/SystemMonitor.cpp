@@ -13,13 +13,24 @@ void SystemMonitor::start()
         return;
     started_ = true;
     layout_ = keyboard_.layoutChanged.connect([this] { inputSourceChanged(); });
-    modifiers_ = keyboard_.modifiersChanged.connect([this] { checkCapsLock(); });
-    // A keyboard that announces every change has nothing for a poll to find, and sparing the
-    // poll spares the process nine wake-ups in ten.
-    if (!keyboard_.notifiesEveryChange())
-        capsLockPoll_ = tick_.subscribe([this] { checkCapsLock(); });
+    modifiers_ = keyboard_.modifiersChanged.connect([this] {
+        followCapsLockSource();
+        checkCapsLock();
+    });
+    followCapsLockSource();
     focusSource_ = focus_.sourceChanged.connect([this] { followFocusSource(); });
     followFocusSource();
+}
+
+void SystemMonitor::followCapsLockSource()
+{
+    // A keyboard that announces every change has nothing for a poll to find, and sparing the
+    // poll spares the process nine wake-ups in ten. Whether it does may change (a keyboard with a
+    // light plugged in), which it says as a change of the modifiers.
+    if (keyboard_.notifiesEveryChange())
+        capsLockPoll_.reset();
+    else if (!capsLockPoll_.connected())
+        capsLockPoll_ = tick_.subscribe([this] { checkCapsLock(); });
 }
 
 void SystemMonitor::followFocusSource()

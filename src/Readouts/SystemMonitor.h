@@ -50,6 +50,7 @@ private:
     void inputSourceChanged();
     void pollFocus();
     void followFocusSource();
+    void followCapsLockSource();
 
     KeyboardState &keyboard_;
     FocusStatus &focus_;

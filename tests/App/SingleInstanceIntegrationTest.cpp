@@ -100,6 +100,51 @@ TEST_F(SingleInstanceIntegrationTest, EachDisplayHasItsOwnInstance)
     EXPECT_NE(one.socketPath(), other.socketPath());
 }
 
+TEST_F(SingleInstanceIntegrationTest, OnWaylandTheWaylandDisplayDecidesHoweverItIsNamed)
+{
+    // The session's compositor, named by its socket's name in the runtime folder, by its full
+    // path, or through a link to that folder: one display, one Vesk.
+    const QString session = SingleInstance::waylandSocket(QStringLiteral("wayland-1"), runtime.path());
+    EXPECT_EQ(session, runtime.path() + QStringLiteral("/wayland-1"));
+    SingleInstance first(session);
+    ASSERT_EQ(first.claim(), SingleInstance::Role::primary);
+    EXPECT_EQ(first.socketPath(), runtime.path() + QStringLiteral("/vesk-wayland-1.socket"));
+    SingleInstance byPath(SingleInstance::waylandSocket(runtime.path() + QStringLiteral("/wayland-1"), runtime.path()));
+    EXPECT_EQ(byPath.claim(), SingleInstance::Role::secondary);
+    QTemporaryDir elsewhere;
+    const QString link = elsewhere.path() + QStringLiteral("/runtime");
+    ASSERT_TRUE(QFile::link(runtime.path(), link));
+    SingleInstance throughLink(link + QStringLiteral("/wayland-1"));
+    EXPECT_EQ(throughLink.claim(), SingleInstance::Role::secondary);
+
+    // Another compositor of the same session, and one of the same name in another folder (a
+    // nested or a test compositor), each have their own; so does the X display.
+    SingleInstance second(SingleInstance::waylandSocket(QStringLiteral("wayland-2"), runtime.path()));
+    EXPECT_EQ(second.claim(), SingleInstance::Role::primary);
+    SingleInstance nested(elsewhere.path() + QStringLiteral("/wayland-1"));
+    EXPECT_EQ(nested.claim(), SingleInstance::Role::primary);
+    EXPECT_NE(nested.socketPath(), first.socketPath());
+    EXPECT_LT(nested.socketPath().size(), runtime.path().size() + 40) << "a short name whatever the folder";
+    SingleInstance x11(QStringLiteral(":1"));
+    EXPECT_EQ(x11.claim(), SingleInstance::Role::primary);
+}
+
+TEST_F(SingleInstanceIntegrationTest, TheDisplayIsTheOneQtsWindowsGoTo)
+{
+    ScopedEnv x("DISPLAY", ":3");
+    {
+        ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-7");
+        EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), runtime.path() + QStringLiteral("/wayland-7"));
+        // On X11 (or XWayland, where no layer shell is offered) the X display, whatever else is set.
+        EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("xcb")), QStringLiteral(":3"));
+    }
+    ScopedEnv noWayland("WAYLAND_DISPLAY", std::nullopt);
+    EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), runtime.path() + QStringLiteral("/wayland-0"))
+        << "the name clients take when none is set";
+    ScopedEnv absolute("WAYLAND_DISPLAY", "/tmp/sway/wayland-1");
+    EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), QStringLiteral("/tmp/sway/wayland-1"));
+}
+
 TEST_F(SingleInstanceIntegrationTest, SocketLeftByACrashedInstanceDoesNotBlockAStart)
 {
     // A socket file with nobody holding the lock: what a killed instance leaves behind.

@@ -48,6 +48,21 @@ TEST(WaylandPlacement, RoundsAnOddFrameUpToWholePointsAndTakesTheNearestOutputWh
     EXPECT_EQ(placeLayerSurface(QRect(), outputs).output, -1);
 }
 
+TEST(WaylandPlacement, WherePixelFramesOverlapTheOutputWhoseMiddleIsNearestTakesTheFrame)
+{
+    // 960x540 logical at scale 2 reaches 1920 pixels from its origin, over the whole of the
+    // 1280-wide output right of it and past it: both hold the second one's island.
+    const std::vector<WaylandOutputGeometry> row{
+        {QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 960, 540), 2}, {QRect(2880, 0, 1280, 720), 1}};
+    const LayerPlacement third = placeLayerSurface(QRect(2880 + 640 - 380, 0, 760, 300), row);
+    EXPECT_EQ(third.output, 2);
+    EXPECT_EQ(third.margin, QPoint(260, 0));
+    // The scaled output's own island stays on it.
+    const LayerPlacement second = placeLayerSurface(QRect(1920 + 960 - 760, 0, 1520, 600), row);
+    EXPECT_EQ(second.output, 1);
+    EXPECT_EQ(second.margin, QPoint(100, 0));
+}
+
 TEST(WaylandPlacement, InputRegionsGrowToWholePointsSoNoPixelOfTheShapeIsLost)
 {
     EXPECT_EQ(surfaceRegion(QRegion(QRect(3, 5, 10, 10)), 1), QRegion(QRect(3, 5, 10, 10)));
@@ -55,6 +70,51 @@ TEST(WaylandPlacement, InputRegionsGrowToWholePointsSoNoPixelOfTheShapeIsLost)
     EXPECT_EQ(surfaceRegion(QRegion(QRect(3, 5, 10, 10)), 2), QRegion(QRect(1, 2, 6, 6)));
     EXPECT_EQ(surfaceRegion(QRegion(QRect(-3, 0, 4, 2)), 2), QRegion(QRect(-2, 0, 3, 1)));
     EXPECT_TRUE(surfaceRegion(QRegion(), 2).isEmpty());
+}
+
+TEST(WaylandPlacement, AtAPreferredFractionalScaleTheBufferIsThatManyPixelsAPointShownThroughAViewport)
+{
+    // A 1920x1080 panel at 1.5, 1280x720 logical, right of the first output; the compositor
+    // announces the integer scale 2 and prefers 180/120 for surfaces on it.
+    const std::vector<WaylandOutputGeometry> mixed{{QRect(0, 0, 1920, 1080), 1}, {QRect(1920, 0, 1280, 720), 2, 180}};
+    EXPECT_EQ(mixed[1].pixelScale(), 1.5);
+    EXPECT_EQ(mixed[1].pixelFrame(), QRectF(1920, 0, 1920, 1080));
+    // The island at 1.5: 1140x450 pixels, 1920 + 1920 / 2 - 570 = 2310 across.
+    const LayerPlacement island = placeLayerSurface(QRect(2310, 0, 1140, 450), mixed);
+    EXPECT_EQ(island.output, 1);
+    EXPECT_EQ(island.scale, 1.5);
+    EXPECT_TRUE(island.viewport);
+    EXPECT_EQ(island.bufferScale, 1);
+    EXPECT_EQ(island.size, QSize(760, 300));
+    EXPECT_EQ(island.bufferSize, QSize(1140, 450));
+    EXPECT_EQ(island.margin, QPoint(260, 0));
+
+    // An odd frame: the surface grows to whole points, the buffer to ceil(points x 1.25).
+    const std::vector<WaylandOutputGeometry> quarter{{QRect(0, 0, 1536, 864), 2, 150}};
+    const LayerPlacement odd = placeLayerSurface(QRect(10, 0, 101, 3), quarter);
+    EXPECT_EQ(odd.size, QSize(81, 3));            // 101 / 1.25 = 80.8; 3 / 1.25 = 2.4
+    EXPECT_EQ(odd.bufferSize, QSize(102, 4));     // 81 x 1.25 = 101.25; 3 x 1.25 = 3.75
+    EXPECT_EQ(odd.margin, QPoint(8, 0));
+
+    // An integer preference is still shown through the viewport, at buffer scale 1.
+    const LayerPlacement two = placeLayerSurface(QRect(0, 0, 1520, 600), {{QRect(0, 0, 1920, 1080), 2, 240}});
+    EXPECT_TRUE(two.viewport);
+    EXPECT_EQ(two.bufferScale, 1);
+    EXPECT_EQ(two.size, QSize(760, 300));
+    EXPECT_EQ(two.bufferSize, QSize(1520, 600));
+    // Without a preference the output's integer scale is the buffer's.
+    const LayerPlacement integer = placeLayerSurface(QRect(0, 0, 1520, 600), {{QRect(0, 0, 1920, 1080), 2}});
+    EXPECT_FALSE(integer.viewport);
+    EXPECT_EQ(integer.bufferScale, 2);
+}
+
+TEST(WaylandPlacement, AtAFractionalScaleInputRegionsStillCoverEveryPixelOfTheShape)
+{
+    // 450 pixels at 1.5 are exactly 300 points; no rounding error adds a 301st.
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(0, 0, 1140, 450)), 1.5), QRegion(QRect(0, 0, 760, 300)));
+    // Pixels 4..9 are points 2.67..6.67: points 2 to 6.
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(4, 4, 6, 6)), 1.5), QRegion(QRect(2, 2, 5, 5)));
+    EXPECT_EQ(surfaceRegion(QRegion(QRect(-4, 0, 3, 3)), 1.5), QRegion(QRect(-3, 0, 3, 2)));
 }
 
 TEST(WaylandPlacement, ButtonsKeepTheIslandsNumbers)

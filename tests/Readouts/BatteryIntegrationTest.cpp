@@ -93,7 +93,7 @@ TEST(BatteryIntegrationTest, WithoutUPowerOrABatteryOnlyTheKernelsWordIsAwaited)
     };
     test::SysfsTree tree;
     tree.supply("AC", "Mains", {{"online", "1"}});
-    SysfsPowerSupply supply(tree.root(), true, std::make_unique<PowerSupplyEvents>(ends[0], false));
+    SysfsPowerSupply supply(tree.root(), true, std::make_unique<KernelDeviceEvents>(ends[0], false, "power_supply"));
     int calls = 0;
     supply.watch([&] { ++calls; });
     ASSERT_TRUE(test::waitFor([&] { return !supply.isPolling(); })) << "no UPower, no battery: no timer";

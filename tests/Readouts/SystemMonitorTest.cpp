@@ -166,3 +166,28 @@ TEST_F(SystemMonitorTest, WithNothingToAskForFocusNothingWakesUntilASourceComes)
     EXPECT_FALSE(time.queue().nextDue()) << "gone again, the poll stops";
     EXPECT_EQ(monitor->isFocused(), false) << "what was known stays";
 }
+
+TEST_F(SystemMonitorTest, TheCapsLockPollFollowsWhetherTheKeyboardCanMissAChange)
+{
+    // No light to read (no keyboard with one yet) and nothing to ask for Focus: nothing wakes.
+    keyboard.notifiesEvery = true;
+    focus.source = false;
+    make();
+    EXPECT_FALSE(time.queue().nextDue());
+
+    // A keyboard with a light comes, and with it a state only a poll follows.
+    keyboard.notifiesEvery = false;
+    keyboard.replaceCapsLock(true);
+    keyboard.modifiersChanged();
+    EXPECT_EQ(caps, std::vector<bool>{true}) << "read as it comes";
+    EXPECT_NEAR(*time.queue().nextDue(), time.now() + 0.1, 1e-9);
+    keyboard.replaceCapsLock(false);
+    time.advance(0.1);
+    EXPECT_EQ(caps, (std::vector<bool>{true, false})) << "then polled";
+
+    // It goes again: the poll stops.
+    keyboard.notifiesEvery = true;
+    keyboard.modifiersChanged();
+    time.advance(0.1);
+    EXPECT_FALSE(time.queue().nextDue());
+}

@@ -112,16 +112,11 @@ void ForeignToplevelWorkspace::refreshFrontmost()
 bool ForeignToplevelWorkspace::isFullscreen(const QRectF &displayPixels) const
 {
     // The display is the output whose pixel frame (logical origin, size at its scale) it names.
-    wl_output *output = nullptr;
-    for (const WaylandOutput *o : connection_.outputs()) {
-        const QRectF pixels(o->geometry.logical.topLeft(), QSizeF(o->geometry.logical.size()) * o->geometry.scale);
-        if (pixels.contains(displayPixels.center())) {
-            output = o->output;
-            break;
-        }
-    }
-    if (!output)
+    const auto outputs = connection_.outputs();
+    const int index = outputHolding(displayPixels.center(), connection_.outputGeometries());
+    if (index < 0 || !outputs[size_t(index)]->geometry.pixelFrame().contains(displayPixels.center()))
         return false;
+    wl_output *output = outputs[size_t(index)]->output;
     for (const auto &[handle, t] : current_)
         if (t.fullscreen && !t.minimized && t.outputs.count(output))
             return true;

@@ -1,9 +1,24 @@
 #include "Platform/linux/QtScreens.h"
 
+#include "Platform/linux/WaylandConnection.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 
 namespace vesk {
+
+namespace {
+// The panels' own connection where Qt's windows are on Wayland: it hears the fractional scale the
+// compositor prefers, which Qt (integer scales only) does not.
+WaylandConnection *panelConnection()
+{
+#ifdef VESK_WAYLAND
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        return WaylandConnection::shared();
+#endif
+    return nullptr;
+}
+}  // namespace
 
 QtScreens::QtScreens() : context_(std::make_unique<QObject>())
 {
@@ -17,6 +32,8 @@ QtScreens::QtScreens() : context_(std::make_unique<QObject>())
     QObject::connect(qGuiApp, &QGuiApplication::primaryScreenChanged, context_.get(), [this] { scheduleRescan(); });
     for (QScreen *s : QGuiApplication::screens())
         watch(s);
+    if (WaylandConnection *wayland = panelConnection())
+        waylandOutputs_ = wayland->outputsChanged.connect([this](const WaylandOutput *) { scheduleRescan(); });
     last_ = screens();
 }
 
@@ -42,6 +59,7 @@ std::vector<Screen> QtScreens::screens() const
         list.prepend(primary);
     }
     std::vector<QString> keys;
+    WaylandConnection *wayland = panelConnection();
     for (QScreen *qs : list) {
         Screen s;
         s.name = qs->name();
@@ -51,6 +69,15 @@ std::vector<Screen> QtScreens::screens() const
         s.frame = QRectF(qs->geometry());
         s.visibleFrame = QRectF(qs->availableGeometry());
         s.scale = qs->devicePixelRatio();
+        // A fractional scale the compositor prefers for the output (1.5 where Qt says 2): the
+        // island is drawn at it, pixel for pixel.
+#ifdef VESK_WAYLAND
+        if (wayland) {
+            for (const WaylandOutput *o : wayland->outputs())
+                if (o->connector == s.name && o->geometry.preferredScale120 > 0)
+                    s.scale = o->geometry.pixelScale();
+        }
+#endif
         // Qt keeps a screen's native origin and divides only its size by the scale factor.
         s.pixelFrame = QRectF(s.frame.topLeft(), s.frame.size() * s.scale);
         result.push_back(std::move(s));

@@ -13,11 +13,11 @@ namespace {
 const QString upower = QStringLiteral("org.freedesktop.UPower");
 }
 
-SysfsPowerSupply::SysfsPowerSupply(std::string sysRoot, bool useUPower, std::unique_ptr<PowerSupplyEvents> events)
+SysfsPowerSupply::SysfsPowerSupply(std::string sysRoot, bool useUPower, std::unique_ptr<KernelDeviceEvents> events)
     : root_(std::move(sysRoot)), useUPower_(useUPower), events_(std::move(events))
 {
     if (!events_ && useUPower_ && root_ == "/sys")
-        events_ = PowerSupplyEvents::fromKernel();
+        events_ = KernelDeviceEvents::fromKernel("power_supply");
 }
 
 SysfsPowerSupply::~SysfsPowerSupply() = default;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Platform/PowerSupply.h"
-#include "Platform/linux/PowerSupplyEvents.h"
+#include "Platform/linux/KernelDeviceEvents.h"
 #include "Base/RepeatingItem.h"
 
 #include <QDBusConnection>
@@ -22,7 +22,7 @@ class SysfsPowerSupply final : public QObject, public PowerSupply {
     Q_OBJECT
 public:
     explicit SysfsPowerSupply(std::string sysRoot = "/sys", bool useUPower = true,
-                              std::unique_ptr<PowerSupplyEvents> events = nullptr);
+                              std::unique_ptr<KernelDeviceEvents> events = nullptr);
     ~SysfsPowerSupply() override;
 
     std::optional<BatteryReading> read() const override { return readSysfsBattery(root_); }
@@ -45,7 +45,7 @@ private:
 
     std::string root_;
     bool useUPower_;
-    std::unique_ptr<PowerSupplyEvents> events_;
+    std::unique_ptr<KernelDeviceEvents> events_;
     Connection kernelChanged_;
     std::function<void()> changed_;
     std::unique_ptr<QDBusServiceWatcher> watcher_;

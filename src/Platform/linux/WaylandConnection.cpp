@@ -8,6 +8,10 @@
 
 #include "wlr-layer-shell-unstable-v1-client.h"
 #include "xdg-output-unstable-v1-client.h"
+#ifdef VESK_WAYLAND_FRACTIONAL
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+#endif
 
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -77,7 +81,7 @@ struct WaylandConnection::Listeners {
     static void outputDone(void *data, wl_output *)
     {
         auto *o = static_cast<WaylandOutput *>(data);
-        connection()->outputChanged(*o);
+        o->connection->outputChanged(*o);
     }
     static void scale(void *data, wl_output *, int32_t factor)
     {
@@ -102,8 +106,10 @@ struct WaylandConnection::Listeners {
     static void xdgDone(void *data, zxdg_output_v1 *xdg)
     {
         // From version 3 on, wl_output.done ends a description; before, this does.
-        if (zxdg_output_v1_get_version(xdg) < 3)
-            connection()->outputChanged(*static_cast<WaylandOutput *>(data));
+        if (zxdg_output_v1_get_version(xdg) < 3) {
+            auto *o = static_cast<WaylandOutput *>(data);
+            o->connection->outputChanged(*o);
+        }
     }
     static void xdgName(void *data, zxdg_output_v1 *, const char *name)
     {
@@ -218,8 +224,6 @@ struct WaylandConnection::Listeners {
     }
     static constexpr wl_pointer_listener pointer{enter,      leave,    motion,       button,      axis, frame,
                                                  axisSource, axisStop, axisDiscrete, axisValue120};
-
-    static WaylandConnection *connection() { return WaylandConnection::probe(); }
 };
 
 WaylandConnection *WaylandConnection::probe()
@@ -232,17 +236,52 @@ WaylandConnection *WaylandConnection::probe()
         wl_display *display = wl_display_connect(nullptr);
         if (!display)
             return nullptr;
-        auto *connection = new WaylandConnection(display);
-        connection->registry_ = wl_display_get_registry(display);
-        wl_registry_add_listener(connection->registry_, &Listeners::registry, connection);
-        if (wl_display_roundtrip(display) < 0) {
-            wl_display_disconnect(display);
+        auto *connection = new WaylandConnection(display, {});
+        connection->listGlobals();
+        if (wl_display_get_error(display) != 0) {
             delete connection;
             return nullptr;
         }
         return connection;
     }();
     return instance;
+}
+
+std::unique_ptr<WaylandConnection> WaylandConnection::connectTo(wl_display *display, std::function<void()> answer)
+{
+    std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display, std::move(answer)));
+    connection->listGlobals();
+    connection->start();
+    return connection;
+}
+
+void WaylandConnection::listGlobals()
+{
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &Listeners::registry, this);
+    roundtrip();
+}
+
+void WaylandConnection::roundtrip()
+{
+    if (!answer_) {
+        wl_display_roundtrip(display_);
+        return;
+    }
+    bool done = false;
+    static constexpr wl_callback_listener synced{[](void *data, wl_callback *callback, uint32_t) {
+        *static_cast<bool *>(data) = true;
+        wl_callback_destroy(callback);
+    }};
+    wl_callback *sync = wl_display_sync(display_);
+    wl_callback_add_listener(sync, &synced, &done);
+    // A compositor that answers each call in full needs one turn; a few more cover one that
+    // answers in steps, and the bound keeps a silent one from holding the caller for ever.
+    for (int turn = 0; !done && turn < 100 && wl_display_get_error(display_) == 0; ++turn) {
+        wl_display_flush(display_);
+        answer_();
+        dispatch();
+    }
 }
 
 bool waylandLayerShellOffered()
@@ -261,9 +300,47 @@ WaylandConnection *WaylandConnection::shared()
     return connection->layerShell_ && connection->compositor_ && connection->shm_ ? connection : nullptr;
 }
 
-WaylandConnection::WaylandConnection(wl_display *display)
-    : display_(display), pointerState_(std::make_unique<PointerState>())
+WaylandConnection::WaylandConnection(wl_display *display, std::function<void()> answer)
+    : display_(display), answer_(std::move(answer)), pointerState_(std::make_unique<PointerState>())
 {
+}
+
+WaylandConnection::~WaylandConnection()
+{
+    // The shared connection lives as long as the process; this undoes one made for a test.
+    notifier_.reset();
+    targets_.clear();
+    for (auto &output : outputs_) {
+        if (output->xdgOutput)
+            zxdg_output_v1_destroy(output->xdgOutput);
+        wl_output_destroy(output->output);
+    }
+    outputs_.clear();
+    for (auto &[scale, theme] : cursorThemes_)
+        wl_cursor_theme_destroy(theme);
+    if (cursorSurface_)
+        wl_surface_destroy(cursorSurface_);
+    if (pointer_)
+        wl_pointer_destroy(pointer_);
+    if (seat_)
+        wl_seat_destroy(seat_);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (fractionalScales_)
+        wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+    if (viewporter_)
+        wp_viewporter_destroy(viewporter_);
+#endif
+    if (xdgOutputs_)
+        zxdg_output_manager_v1_destroy(xdgOutputs_);
+    if (layerShell_)
+        zwlr_layer_shell_v1_destroy(layerShell_);
+    if (shm_)
+        wl_shm_destroy(shm_);
+    if (compositor_)
+        wl_compositor_destroy(compositor_);
+    if (registry_)
+        wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
 }
 
 void *WaylandConnection::bind(const char *interface, const wl_interface *type, uint32_t version)
@@ -284,6 +361,20 @@ void WaylandConnection::start()
         layerShellVersion_ = zwlr_layer_shell_v1_get_version(layerShell_);
     xdgOutputs_ = static_cast<zxdg_output_manager_v1 *>(
         bind("zxdg_output_manager_v1", &zxdg_output_manager_v1_interface, 3));
+#ifdef VESK_WAYLAND_FRACTIONAL
+    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1 *>(
+        bind("wp_fractional_scale_manager_v1", &wp_fractional_scale_manager_v1_interface, 1));
+    viewporter_ = static_cast<wp_viewporter *>(bind("wp_viewporter", &wp_viewporter_interface, 1));
+    // A fractional scale is drawn through a viewport: one without the other is of no use.
+    if (!fractionalScales_ || !viewporter_) {
+        if (fractionalScales_)
+            wp_fractional_scale_manager_v1_destroy(fractionalScales_);
+        if (viewporter_)
+            wp_viewporter_destroy(viewporter_);
+        fractionalScales_ = nullptr;
+        viewporter_ = nullptr;
+    }
+#endif
     // Version 7 reports wheel notches as axis_discrete; later ones in 120ths, handled too.
     seat_ = static_cast<wl_seat *>(bind("wl_seat", &wl_seat_interface, 7));
     if (seat_)
@@ -293,9 +384,11 @@ void WaylandConnection::start()
     globals_.clear();
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &Listeners::registry, this);
-    wl_display_roundtrip(display_);  // every global, outputs bound as they are listed
-    wl_display_roundtrip(display_);  // the outputs' descriptions and the seat's capabilities
+    roundtrip();  // every global, outputs bound as they are listed
+    roundtrip();  // the outputs' descriptions and the seat's capabilities
 
+    if (!QCoreApplication::instance())
+        return;  // a test's connection, dispatched by the test
     notifier_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { dispatch(); });
     // Requests made while handling Qt's events leave just before the loop sleeps, and events that a
@@ -312,7 +405,8 @@ void WaylandConnection::dispatch()
     if (wl_display_prepare_read(display_) == 0) {
         if (wl_display_read_events(display_) < 0) {
             // The compositor went away: nothing more will come.
-            notifier_->setEnabled(false);
+            if (notifier_)
+                notifier_->setEnabled(false);
             return;
         }
     }
@@ -328,6 +422,7 @@ void WaylandConnection::flush()
 void WaylandConnection::addOutput(uint32_t name, uint32_t version)
 {
     auto output = std::make_unique<WaylandOutput>();
+    output->connection = this;
     output->name = name;
     output->output = static_cast<wl_output *>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 4u)));
     wl_output_add_listener(output->output, &Listeners::output, output.get());
@@ -349,12 +444,32 @@ void WaylandConnection::outputChanged(WaylandOutput &output)
         outputsChanged(nullptr);
 }
 
+void WaylandConnection::setPreferredScale(const WaylandOutput *output, int scale120)
+{
+    for (auto &o : outputs_) {
+        if (o.get() != output || o->geometry.preferredScale120 == scale120)
+            continue;
+        o->geometry.preferredScale120 = scale120;
+        if (o->ready)
+            outputsChanged(nullptr);
+        return;
+    }
+}
+
 std::vector<const WaylandOutput *> WaylandConnection::outputs() const
 {
     std::vector<const WaylandOutput *> out;
     for (const auto &o : outputs_)
         if (o->ready)
             out.push_back(o.get());
+    return out;
+}
+
+std::vector<WaylandOutputGeometry> WaylandConnection::outputGeometries() const
+{
+    std::vector<WaylandOutputGeometry> out;
+    for (const WaylandOutput *o : outputs())
+        out.push_back(o->geometry);
     return out;
 }
 

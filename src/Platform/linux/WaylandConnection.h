@@ -28,6 +28,8 @@ struct wl_cursor_theme;
 struct zwlr_layer_shell_v1;
 struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct wl_interface;
 
 namespace vesk {
@@ -36,8 +38,11 @@ namespace vesk {
 // connection made for asking is kept for the panels. False without a compositor.
 bool waylandLayerShellOffered();
 
+class WaylandConnection;
+
 // One output of the compositor as the panels see it.
 struct WaylandOutput {
+    WaylandConnection *connection = nullptr;
     uint32_t name = 0;  // the registry's name for the global
     wl_output *output = nullptr;
     zxdg_output_v1 *xdgOutput = nullptr;
@@ -56,8 +61,8 @@ struct WaylandPointerTarget {
 
 // The application's own connection to the Wayland compositor for its panel surfaces, read on the
 // Qt event loop (Qt keeps a connection of its own for its windows). The globals it binds: the
-// compositor, shared memory, the layer shell, the outputs with their xdg-output descriptions and
-// the seat's pointer.
+// compositor, shared memory, the layer shell, the outputs with their xdg-output descriptions, the
+// seat's pointer, and fractional scales with viewports where both are offered.
 //
 // Main thread only. shared() is null without a compositor or without a layer shell; the panels are
 // then X11 windows as everywhere else.
@@ -65,17 +70,33 @@ class WaylandConnection {
 public:
     static WaylandConnection *shared();
 
+    // A connection of its own over `display` (taken over), started at once. `answer` lets the
+    // compositor answer what was sent: a test's compositor runs in the same thread and answers
+    // only when called, so the round trips call it instead of waiting.
+    static std::unique_ptr<WaylandConnection> connectTo(wl_display *display, std::function<void()> answer);
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection &) = delete;
+    WaylandConnection &operator=(const WaylandConnection &) = delete;
+
     wl_display *display() const { return display_; }
     wl_compositor *compositor() const { return compositor_; }
     wl_shm *shm() const { return shm_; }
     zwlr_layer_shell_v1 *layerShell() const { return layerShell_; }
     uint32_t layerShellVersion() const { return layerShellVersion_; }
     wl_pointer *pointer() const { return pointer_; }
+    // Both or neither: a fractional scale is drawn through a viewport. Null where not offered.
+    wp_fractional_scale_manager_v1 *fractionalScales() const { return fractionalScales_; }
+    wp_viewporter *viewporter() const { return fractionalScales_ ? viewporter_ : nullptr; }
 
     // The outputs whose description is complete, in the order the compositor announced them.
     std::vector<const WaylandOutput *> outputs() const;
+    // Their geometries, in the same order.
+    std::vector<WaylandOutputGeometry> outputGeometries() const;
     // Once whenever an output comes, goes or changes; `removed` names one about to go, null else.
     Signal<const WaylandOutput *> outputsChanged;
+    // What a surface on `output` was told is the preferred scale there, in 120ths: the output's
+    // from then on (a change is one of the output's).
+    void setPreferredScale(const WaylandOutput *output, int scale120);
 
     // Routes the pointer's events over `surface` to `target` until removed.
     void setPointerTarget(wl_surface *surface, WaylandPointerTarget target);
@@ -90,6 +111,8 @@ public:
 
     // Sends what was asked so far.
     void flush();
+    // Reads and handles what the compositor sent, without waiting for more.
+    void dispatch();
 
     // Every global of the registry, by interface name, with the version offered.
     const std::map<std::string, std::pair<uint32_t, uint32_t>> &globals() const { return globals_; }
@@ -100,11 +123,12 @@ public:
     static WaylandConnection *probe();
 
 private:
-    explicit WaylandConnection(wl_display *display);
-    ~WaylandConnection() = default;
+    WaylandConnection(wl_display *display, std::function<void()> answer);
     // Binds what the panels need and watches the connection on the event loop.
     void start();
-    void dispatch();
+    // Waits until the compositor handled everything sent so far, and handles its answers.
+    void roundtrip();
+    void listGlobals();
     void addOutput(uint32_t name, uint32_t version);
     void describeOutput(WaylandOutput &output);
     void outputChanged(WaylandOutput &output);
@@ -120,6 +144,9 @@ private:
     zwlr_layer_shell_v1 *layerShell_ = nullptr;
     uint32_t layerShellVersion_ = 0;
     zxdg_output_manager_v1 *xdgOutputs_ = nullptr;
+    wp_fractional_scale_manager_v1 *fractionalScales_ = nullptr;
+    wp_viewporter *viewporter_ = nullptr;
+    std::function<void()> answer_;
     wl_seat *seat_ = nullptr;
     wl_pointer *pointer_ = nullptr;
     wl_surface *cursorSurface_ = nullptr;

@@ -5,10 +5,15 @@
 #include "Platform/linux/WaylandConnection.h"
 
 #include "wlr-layer-shell-unstable-v1-client.h"
+#ifdef VESK_WAYLAND_FRACTIONAL
+#include "fractional-scale-v1-client.h"
+#include "viewporter-client.h"
+#endif
 
 #include <wayland-client.h>
 
 #include <sys/mman.h>
+#include <cmath>
 #include <cstring>
 #include <unistd.h>
 
@@ -69,6 +74,17 @@ struct WaylandPanelWindow::Listeners {
         static_cast<WaylandPanelWindow *>(data)->destroySurface();
     }
     static constexpr zwlr_layer_surface_v1_listener layer{configure, closed};
+
+#ifdef VESK_WAYLAND_FRACTIONAL
+    static void preferredScale(void *data, wp_fractional_scale_v1 *, uint32_t scale)
+    {
+        auto *self = static_cast<WaylandPanelWindow *>(data);
+        // The output's scale from now on: every panel there, this one too, is placed again.
+        if (self->output_ && scale > 0)
+            self->connection_.setPreferredScale(self->output_, int(scale));
+    }
+    static constexpr wp_fractional_scale_v1_listener fractional{preferredScale};
+#endif
 };
 
 WaylandPanelWindow::WaylandPanelWindow(WaylandConnection &connection) : connection_(connection)
@@ -99,17 +115,19 @@ void WaylandPanelWindow::setFrame(const QRect &frame)
 void WaylandPanelWindow::place()
 {
     const auto outputs = connection_.outputs();
-    std::vector<WaylandOutputGeometry> geometries;
-    for (const WaylandOutput *o : outputs)
-        geometries.push_back(o->geometry);
-    const LayerPlacement placement = placeLayerSurface(frame_, geometries);
+    const LayerPlacement placement = placeLayerSurface(frame_, connection_.outputGeometries());
     const WaylandOutput *output = placement.output >= 0 ? outputs[size_t(placement.output)] : nullptr;
-    if (surface_ && (output != output_ || placement.scale != placement_.scale))
+    // A new integer buffer scale takes a new surface: the buffer still attached need not be a
+    // multiple of it. Through a viewport the scale is 1 whatever the output's.
+    if (surface_ && (output != output_ || (placement.bufferScale != placement_.bufferScale && !placement.viewport)))
         destroySurface();
     const bool resized = placement.bufferSize != placement_.bufferSize;
-    const bool moved = placement.margin != placement_.margin || placement.size != placement_.size;
+    const bool sameSize = placement.size == placement_.size;
+    const bool moved = placement.margin != placement_.margin || placement.size != placement_.size
+                       || placement.viewport != placement_.viewport || placement.bufferScale != placement_.bufferScale;
     placement_ = placement;
     output_ = output;
+    placedGeometry_ = output ? output->geometry : WaylandOutputGeometry{};
     if (resized) {
         // Buffers of the old size go as soon as the compositor is done with them.
         for (auto it = buffers_.begin(); it != buffers_.end();) {
@@ -130,8 +148,16 @@ void WaylandPanelWindow::place()
         zwlr_layer_surface_v1_set_size(layer_, uint32_t(placement_.size.width()), uint32_t(placement_.size.height()));
         zwlr_layer_surface_v1_set_margin(layer_, placement_.margin.y(), 0, 0, placement_.margin.x());
         applyInputRegion();
+        applyScale();
         if (resized)
             pending_ = QRegion(QRect(QPoint(0, 0), placement_.bufferSize));
+        if (resized && sameSize && configured_) {
+            // A new scale on a surface of the same size brings no configure to wait for. The new
+            // scale goes with the first picture drawn at it, in one commit: the old one is never
+            // shown at the new scale.
+            awaitingFrame_ = true;
+            return;
+        }
         wl_surface_commit(surface_);
         connection_.flush();
     }
@@ -164,10 +190,17 @@ void WaylandPanelWindow::createSurface()
     target.entered = [this](uint32_t serial) {
         enterSerial_ = serial;
         pointerInside_ = true;
-        connection_.setCursor(serial, cursorShape_, placement_.scale);
+        connection_.setCursor(serial, cursorShape_, cursorScale());
     };
     connection_.setPointerTarget(surface_, std::move(target));
-    wl_surface_set_buffer_scale(surface_, placement_.scale);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (connection_.fractionalScales()) {
+        viewport_ = wp_viewporter_get_viewport(connection_.viewporter(), surface_);
+        fractional_ = wp_fractional_scale_manager_v1_get_fractional_scale(connection_.fractionalScales(), surface_);
+        wp_fractional_scale_v1_add_listener(fractional_, &Listeners::fractional, this);
+    }
+#endif
+    applyScale();
     layer_ = zwlr_layer_shell_v1_get_layer_surface(connection_.layerShell(), surface_, output_->output,
                                                    ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY, "vesk");
     zwlr_layer_surface_v1_add_listener(layer_, &Listeners::layer, this);
@@ -197,11 +230,20 @@ void WaylandPanelWindow::destroySurface()
         wl_callback_destroy(frameCallback_);
         frameCallback_ = nullptr;
     }
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (fractional_)
+        wp_fractional_scale_v1_destroy(fractional_);
+    if (viewport_)
+        wp_viewport_destroy(viewport_);
+#endif
+    fractional_ = nullptr;
+    viewport_ = nullptr;
     zwlr_layer_surface_v1_destroy(layer_);
     wl_surface_destroy(surface_);
     layer_ = nullptr;
     surface_ = nullptr;
     configured_ = false;
+    awaitingFrame_ = false;
     pending_ = QRegion();
     // The compositor releases nothing of a destroyed surface's: its buffers are not reused.
     buffers_.clear();
@@ -217,8 +259,37 @@ void WaylandPanelWindow::outputsChanged(const WaylandOutput *removed)
         }
         return;
     }
+    // A new preferred scale alone: what the panel shows was drawn at the old one and is placed for
+    // it. The screen's scale follows the output's, and the island's frame drawn at the new scale
+    // places it anew; until then it stays as it is (placed now, the old picture would be shown at
+    // the new scale's size for a frame).
+    if (surface_ && output_) {
+        WaylandOutputGeometry now = output_->geometry;
+        now.preferredScale120 = placedGeometry_.preferredScale120;
+        if (now == placedGeometry_ && output_->geometry.preferredScale120 != placedGeometry_.preferredScale120)
+            return;
+    }
     // An output came or changed (its scale, place or size): the panel may belong elsewhere now.
     place();
+}
+
+void WaylandPanelWindow::applyScale()
+{
+    wl_surface_set_buffer_scale(surface_, placement_.bufferScale);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    if (viewport_) {
+        if (placement_.viewport)
+            wp_viewport_set_destination(viewport_, placement_.size.width(), placement_.size.height());
+        else
+            wp_viewport_set_destination(viewport_, -1, -1);
+    }
+#endif
+}
+
+int WaylandPanelWindow::cursorScale() const
+{
+    // The theme's cursors come in whole scales: the next one up stays sharp when scaled down.
+    return int(std::ceil(placement_.scale - 1e-9));
 }
 
 void WaylandPanelWindow::applyInputRegion()
@@ -331,6 +402,7 @@ void WaylandPanelWindow::sendFrame()
     frameCallback_ = wl_surface_frame(surface_);
     wl_callback_add_listener(frameCallback_, &Listeners::frame, this);
     wl_surface_commit(surface_);
+    awaitingFrame_ = false;
     connection_.flush();
 }
 
@@ -384,6 +456,8 @@ void WaylandPanelWindow::commitInputRegion()
     if (!surface_)
         return;
     applyInputRegion();
+    if (awaitingFrame_)
+        return;  // goes with the frame of the new scale
     wl_surface_commit(surface_);
     connection_.flush();
 }
@@ -401,7 +475,7 @@ void WaylandPanelWindow::setCursor(Qt::CursorShape shape)
         return;
     cursorShape_ = shape;
     if (surface_ && pointerInside_)
-        connection_.setCursor(enterSerial_, cursorShape_, placement_.scale);
+        connection_.setCursor(enterSerial_, cursorShape_, cursorScale());
 }
 
 }  // namespace vesk

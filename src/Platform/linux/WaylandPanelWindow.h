@@ -11,6 +11,8 @@ struct wl_surface;
 struct wl_callback;
 struct wl_buffer;
 struct zwlr_layer_surface_v1;
+struct wp_viewport;
+struct wp_fractional_scale_v1;
 
 namespace vesk {
 
@@ -20,8 +22,11 @@ struct WaylandOutput;
 // The panel as a layer surface on the overlay layer of the output that holds its frame, anchored
 // to the output's top-left corner by margins, reserving no room, taking no keyboard focus. Pixels
 // go through shared-memory buffers at the output's scale, only the changed rectangles are sent,
-// and no more often than the compositor shows frames. Pointer input counts only over the shape
-// region: everywhere else it reaches the windows beneath.
+// and no more often than the compositor shows frames. Where the compositor prefers a fractional
+// scale it says so to the surface, which makes it the output's scale (and so the screen's, the
+// island drawing at it); the buffer then has that many pixels a point and a viewport shows it at
+// the surface's size. Pointer input counts only over the shape region: everywhere else it reaches
+// the windows beneath.
 class WaylandPanelWindow final : public PanelWindow {
 public:
     explicit WaylandPanelWindow(WaylandConnection &connection);
@@ -58,6 +63,9 @@ private:
     void destroySurface();
     void place();
     void applyInputRegion();
+    // The buffer's scale, or the viewport that shows it at the surface's size, for the next commit.
+    void applyScale();
+    int cursorScale() const;
     // The same, taking effect at once.
     void commitInputRegion();
     // Sends what changed since the last frame when the compositor is ready for one.
@@ -80,10 +88,14 @@ private:
 
     LayerPlacement placement_;
     const WaylandOutput *output_ = nullptr;
+    WaylandOutputGeometry placedGeometry_;  // the output's when the panel was last placed
     wl_surface *surface_ = nullptr;
     zwlr_layer_surface_v1 *layer_ = nullptr;
+    wp_viewport *viewport_ = nullptr;
+    wp_fractional_scale_v1 *fractional_ = nullptr;
     wl_callback *frameCallback_ = nullptr;
     bool configured_ = false;
+    bool awaitingFrame_ = false;  // placed at a new scale, committed with the next frame
     QRegion pending_;  // buffer pixels changed since the last frame sent
     std::vector<std::unique_ptr<Buffer>> buffers_;
     Connection outputsConnection_;

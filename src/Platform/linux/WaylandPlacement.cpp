@@ -2,54 +2,70 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vesk {
+
+namespace {
+// Whole-number division rounded down and up, for negative numerators too.
+int floorDiv(int64_t a, int64_t b) { return int(a / b - (a % b != 0 && (a < 0) != (b < 0))); }
+int ceilDiv(int64_t a, int64_t b) { return int(a / b + (a % b != 0 && (a < 0) == (b < 0))); }
+}  // namespace
+
+int outputHolding(const QPointF &point, const std::vector<WaylandOutputGeometry> &outputs)
+{
+    // Pixel frames overlap where an output of a scale above 1 has another to its right or below
+    // (its pixels reach past its logical edge): of the outputs that hold the point, the one whose
+    // middle is nearest it, as a panel centred at the top of its output is.
+    int found = -1;
+    std::pair<double, double> best{std::numeric_limits<double>::max(), 0};
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const QRectF r = outputs[i].pixelFrame();
+        if (r.isEmpty())
+            continue;
+        const double dx = point.x() < r.left() ? r.left() - point.x() : point.x() >= r.right() ? point.x() - r.right() + 1 : 0;
+        const double dy = point.y() < r.top() ? r.top() - point.y() : point.y() >= r.bottom() ? point.y() - r.bottom() + 1 : 0;
+        const std::pair<double, double> score{dx * dx + dy * dy, std::abs(point.x() - r.center().x())};
+        if (score < best) {
+            best = score;
+            found = int(i);
+        }
+    }
+    return found;
+}
 
 LayerPlacement placeLayerSurface(const QRect &frame, const std::vector<WaylandOutputGeometry> &outputs)
 {
     LayerPlacement placement;
     if (outputs.empty() || frame.isEmpty())
         return placement;
-    const QPointF anchor(frame.x() + frame.width() / 2.0, frame.y());
-    const auto pixelFrame = [](const WaylandOutputGeometry &o) {
-        return QRectF(o.logical.topLeft(), QSizeF(o.logical.size()) * std::max(o.scale, 1));
-    };
-    double best = std::numeric_limits<double>::max();
-    for (size_t i = 0; i < outputs.size(); ++i) {
-        const QRectF r = pixelFrame(outputs[i]);
-        if (r.isEmpty())
-            continue;
-        const double dx = anchor.x() < r.left() ? r.left() - anchor.x() : anchor.x() >= r.right() ? anchor.x() - r.right() + 1 : 0;
-        const double dy = anchor.y() < r.top() ? r.top() - anchor.y() : anchor.y() >= r.bottom() ? anchor.y() - r.bottom() + 1 : 0;
-        const double distance = dx * dx + dy * dy;
-        if (distance < best) {
-            best = distance;
-            placement.output = int(i);
-        }
-    }
+    placement.output = outputHolding(QPointF(frame.x() + frame.width() / 2.0, frame.y()), outputs);
     if (placement.output < 0)
         return placement;
     const WaylandOutputGeometry &o = outputs[size_t(placement.output)];
-    const int scale = std::max(o.scale, 1);
-    placement.scale = scale;
-    placement.size = QSize((frame.width() + scale - 1) / scale, (frame.height() + scale - 1) / scale);
-    placement.bufferSize = placement.size * scale;
-    placement.margin = QPoint(int(std::lround(double(frame.x() - o.logical.x()) / scale)),
-                              int(std::lround(double(frame.y() - o.logical.y()) / scale)));
+    // In 120ths throughout, so that 1.5 or 1.25 divide without a floating-point remainder.
+    const int scale120 = o.preferredScale120 > 0 ? o.preferredScale120 : 120 * std::max(o.scale, 1);
+    placement.scale = scale120 / 120.0;
+    placement.viewport = o.preferredScale120 > 0;
+    placement.bufferScale = placement.viewport ? 1 : std::max(o.scale, 1);
+    placement.size = QSize(ceilDiv(int64_t(frame.width()) * 120, scale120), ceilDiv(int64_t(frame.height()) * 120, scale120));
+    placement.bufferSize = QSize(ceilDiv(int64_t(placement.size.width()) * scale120, 120),
+                                 ceilDiv(int64_t(placement.size.height()) * scale120, 120));
+    placement.margin = QPoint(int(std::lround((frame.x() - o.logical.x()) * 120.0 / scale120)),
+                              int(std::lround((frame.y() - o.logical.y()) * 120.0 / scale120)));
     return placement;
 }
 
-QRegion surfaceRegion(const QRegion &pixels, int scale)
+QRegion surfaceRegion(const QRegion &pixels, double scale)
 {
-    scale = std::max(scale, 1);
-    if (scale == 1)
+    const int scale120 = std::max(1, int(std::lround(scale * 120)));
+    if (scale120 == 120)
         return pixels;
     QRegion out;
-    const auto down = [scale](int v) { return v >= 0 ? v / scale : -((-v + scale - 1) / scale); };
-    const auto up = [scale](int v) { return v >= 0 ? (v + scale - 1) / scale : -(-v / scale); };
     for (const QRect &r : pixels) {
-        const int left = down(r.x()), top = down(r.y());
-        out += QRect(left, top, up(r.x() + r.width()) - left, up(r.y() + r.height()) - top);
+        const int left = floorDiv(int64_t(r.x()) * 120, scale120), top = floorDiv(int64_t(r.y()) * 120, scale120);
+        out += QRect(left, top, ceilDiv(int64_t(r.x() + r.width()) * 120, scale120) - left,
+                     ceilDiv(int64_t(r.y() + r.height()) * 120, scale120) - top);
     }
     return out;
 }

@@ -1,10 +1,11 @@
-#include "Platform/linux/PowerSupplyEvents.h"
+#include "Platform/linux/KernelDeviceEvents.h"
 
 #include <QSocketNotifier>
 
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include <linux/netlink.h>
 #include <sys/socket.h>
@@ -12,7 +13,7 @@
 
 namespace vesk {
 
-std::unique_ptr<PowerSupplyEvents> PowerSupplyEvents::fromKernel()
+std::unique_ptr<KernelDeviceEvents> KernelDeviceEvents::fromKernel(std::string subsystem)
 {
     const int fd = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
     if (fd < 0)
@@ -24,24 +25,24 @@ std::unique_ptr<PowerSupplyEvents> PowerSupplyEvents::fromKernel()
         ::close(fd);
         return nullptr;
     }
-    return std::make_unique<PowerSupplyEvents>(fd, true);
+    return std::make_unique<KernelDeviceEvents>(fd, true, std::move(subsystem));
 }
 
-PowerSupplyEvents::PowerSupplyEvents(int fd, bool kernelOnly)
-    : fd_(fd), kernelOnly_(kernelOnly), notifier_(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
+KernelDeviceEvents::KernelDeviceEvents(int fd, bool kernelOnly, std::string subsystem)
+    : fd_(fd), kernelOnly_(kernelOnly), subsystem_(std::move(subsystem)), notifier_(std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read))
 {
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readAll(); });
 }
 
-PowerSupplyEvents::~PowerSupplyEvents()
+KernelDeviceEvents::~KernelDeviceEvents()
 {
     notifier_.reset();
     ::close(fd_);
 }
 
-bool PowerSupplyEvents::concernsPowerSupply(const char *message, std::size_t length)
+bool KernelDeviceEvents::concernsSubsystem(const char *message, std::size_t length, std::string_view subsystem)
 {
-    constexpr std::string_view wanted = "SUBSYSTEM=power_supply";
+    constexpr std::string_view key = "SUBSYSTEM=";
     const std::string_view all(message, length);
     // The first field is the header; the rest are KEY=VALUE, each ended by a zero byte (the last
     // one may lack it when the message was cut short).
@@ -49,15 +50,17 @@ bool PowerSupplyEvents::concernsPowerSupply(const char *message, std::size_t len
     while (at != std::string_view::npos && at + 1 < all.size()) {
         const std::size_t start = at + 1;
         at = all.find('\0', start);
-        if (all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start) == wanted)
+        const std::string_view field = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
+        if (field.size() == key.size() + subsystem.size() && field.substr(0, key.size()) == key
+            && field.substr(key.size()) == subsystem)
             return true;
     }
     return false;
 }
 
-void PowerSupplyEvents::readAll()
+void KernelDeviceEvents::readAll()
 {
-    // Several announcements may wait (a supply's add brings a few); one signal covers them.
+    // Several announcements may wait (a device's add brings a few); one signal covers them.
     bool any = false;
     for (;;) {
         char buffer[8192];
@@ -79,7 +82,7 @@ void PowerSupplyEvents::readAll()
         // A process may send to the group too; only the kernel speaks for its devices.
         if (kernelOnly_ && (message.msg_namelen != sizeof sender || sender.nl_pid != 0))
             continue;
-        any = any || concernsPowerSupply(buffer, std::size_t(length));
+        any = any || concernsSubsystem(buffer, std::size_t(length), subsystem_);
     }
     if (any)
         changed();

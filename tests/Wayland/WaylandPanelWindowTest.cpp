@@ -1,0 +1,310 @@
+// The panel as a layer surface against a compositor in the test's own thread: what it sends at a
+// fractional scale (buffer size, buffer scale, viewport, damage, input region) and without one,
+// and what becomes of its surfaces as outputs come and go.
+#include <gtest/gtest.h>
+
+#if defined(VESK_WAYLAND) && defined(VESK_FAKE_COMPOSITOR)
+
+#include "FakeCompositor.h"
+#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/WaylandPanelWindow.h"
+
+#include <wayland-client.h>
+
+#include <memory>
+
+using namespace vesk;
+using namespace vesk::test;
+
+namespace {
+
+constexpr int islandWidth = 760, islandHeight = 300;
+constexpr uint32_t overlayLayer = 3, topAndLeft = 1 | 4;
+
+// A monitor at 100 %, and right of it a laptop panel at 150 %: 1920x1080 pixels, 1280x720 logical.
+// As KWin does, wl_output rounds the laptop's scale up to 2 and surfaces there are told 180/120.
+const FakeOutput monitor{QStringLiteral("FAKE-2"), QSize(1920, 1080), 1, QRect(0, 0, 1920, 1080), 0};
+const FakeOutput laptop{QStringLiteral("FAKE-1"), QSize(1920, 1080), 2, QRect(1920, 0, 1280, 720), 180};
+
+// The island's frame at the top centre of an output, in the island's desktop pixels (the output's
+// logical origin, its size at `scale`), as the island's controller computes it.
+QRect topCentre(const FakeOutput &o, double scale)
+{
+    const int width = int(std::lround(islandWidth * scale)), height = int(std::lround(islandHeight * scale));
+    return QRect(int(std::lround(o.logical.x() + o.logical.width() * scale / 2 - width / 2.0)), o.logical.y(), width, height);
+}
+
+QImage content(QSize size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(qRgba(0, 0, 0, 255));
+    return image;
+}
+
+class WaylandPanelWindowFake : public ::testing::Test {
+protected:
+    void connect(FakeCompositor::Offers offers = {})
+    {
+        fake = std::make_unique<FakeCompositor>(offers);
+        fake->addOutput(laptop);
+        fake->addOutput(monitor);
+        wl_display *display = wl_display_connect_to_fd(fake->clientFd());
+        ASSERT_NE(display, nullptr);
+        connection = WaylandConnection::connectTo(display, [this] { fake->answer(); });
+        ASSERT_NE(connection->layerShell(), nullptr);
+        changes = connection->outputsChanged.connect([this](const WaylandOutput *removed) {
+            ++outputChanges;
+            if (removed)
+                removedNames.push_back(removed->connector);
+        });
+    }
+    void TearDown() override
+    {
+        changes.reset();
+        panels.clear();
+        connection.reset();
+        fake.reset();
+    }
+    // Lets both sides handle what the other sent, until neither has more to say.
+    void settle()
+    {
+        for (int i = 0; i < 8; ++i) {
+            connection->flush();
+            fake->answer();
+            connection->dispatch();
+        }
+    }
+    WaylandPanelWindow &showPanel(const QRect &frame)
+    {
+        panels.push_back(std::make_unique<WaylandPanelWindow>(*connection));
+        WaylandPanelWindow &panel = *panels.back();
+        panel.setFrame(frame);
+        panel.setContent(content(frame.size()));
+        panel.setShapeRegion(QRegion(QRect(0, 0, frame.width(), frame.height() / 5)));
+        panel.show();
+        settle();
+        return panel;
+    }
+    const WaylandOutput *output(const QString &name) const
+    {
+        for (const WaylandOutput *o : connection->outputs())
+            if (o->connector == name)
+                return o;
+        return nullptr;
+    }
+
+    std::unique_ptr<FakeCompositor> fake;
+    std::unique_ptr<WaylandConnection> connection;
+    std::vector<std::unique_ptr<WaylandPanelWindow>> panels;
+    Connection changes;
+    int outputChanges = 0;
+    std::vector<QString> removedNames;
+};
+
+TEST_F(WaylandPanelWindowFake, AtAFractionalScaleTheBufferHasThatManyPixelsAPointAndAViewportShowsIt)
+{
+    connect();
+    ASSERT_NE(connection->fractionalScales(), nullptr);
+    ASSERT_NE(output(QStringLiteral("FAKE-1")), nullptr);
+    EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.logical, laptop.logical) << "xdg-output's logical size";
+    EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.preferredScale120, 0) << "unknown until a surface is told";
+
+    // Placed first as Qt sees the output (scale 2); the surface is then told 1.5, which becomes the
+    // output's scale.
+    WaylandPanelWindow &panel = showPanel(topCentre(laptop, 2));
+    EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.preferredScale120, 180);
+    EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.pixelScale(), 1.5);
+    // What was drawn at 2 stays shown at 2 until the island draws at the new scale.
+    const FakeLayerSurface *before = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->bufferScale, 2);
+    EXPECT_EQ(before->bufferSize, QSize(1520, 600));
+    EXPECT_EQ(before->size, QSize(islandWidth, islandHeight));
+    EXPECT_FALSE(before->viewportDestination.isValid());
+    const int commitsAt2 = before->commits, framesAt2 = before->framesWithBuffer;
+
+    // The island, told of the screen's new scale, draws at 1.5 and places the panel again.
+    const QRect frame = topCentre(laptop, 1.5);
+    EXPECT_EQ(frame, QRect(2310, 0, 1140, 450)) << "1920 + 1280 x 1.5 / 2 - 570";
+    panel.setFrame(frame);
+    panel.setShapeRegion(QRegion(QRect(0, 0, 1140, 90)));
+    settle();
+    EXPECT_EQ(before->commits, commitsAt2) << "nothing shown before the picture at 1.5";
+    panel.setContent(content(frame.size()));
+    settle();
+
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+    ASSERT_EQ(s, before);
+    // The new scale and viewport came with the new picture: no commit showed the old one at them.
+    EXPECT_GT(s->commits, commitsAt2);
+    EXPECT_EQ(s->commits - commitsAt2, s->framesWithBuffer - framesAt2);
+    EXPECT_EQ(s->size, QSize(islandWidth, islandHeight));
+    EXPECT_EQ(s->margin, QPoint(260, 0)) << "1280 / 2 - 380 points from the output's left edge";
+    EXPECT_EQ(s->bufferSize, QSize(1140, 450)) << "ceil(760 x 1.5) by ceil(300 x 1.5)";
+    EXPECT_EQ(s->bufferScale, 1);
+    EXPECT_TRUE(s->hasViewport);
+    EXPECT_EQ(s->viewportDestination, QSize(islandWidth, islandHeight));
+    // The new size's first frame is whole; the input region is the shape in points.
+    EXPECT_EQ(s->damage, QRegion(QRect(0, 0, 1140, 450)));
+    ASSERT_TRUE(s->inputRegion);
+    EXPECT_EQ(*s->inputRegion, QRegion(QRect(0, 0, 760, 60)));
+    EXPECT_EQ(s->layer, overlayLayer);
+    EXPECT_EQ(s->anchor, topAndLeft);
+    EXPECT_EQ(s->exclusiveZone, -1);
+    EXPECT_EQ(s->keyboard, 0u);
+    EXPECT_EQ(panel.outputName(), QStringLiteral("FAKE-1"));
+
+    // A small change sends only its rectangle, in buffer pixels.
+    QImage next = content(frame.size());
+    next.setPixel(600, 10, qRgba(255, 255, 255, 255));
+    const int frames = s->framesWithBuffer;
+    panel.updateContent(next, QRegion(QRect(600, 10, 1, 1)));
+    settle();
+    EXPECT_EQ(s->framesWithBuffer, frames + 1);
+    EXPECT_EQ(s->damage, QRegion(QRect(600, 10, 1, 1)));
+    // One surface all along: the new scale needed none.
+    EXPECT_EQ(fake->layerSurfaces().size(), 1u);
+}
+
+TEST_F(WaylandPanelWindowFake, ANewPreferredScaleResizesTheBufferOnTheSameSurface)
+{
+    connect();
+    WaylandPanelWindow &panel = showPanel(topCentre(laptop, 2));
+    panel.setFrame(topCentre(laptop, 1.5));
+    panel.setContent(content(topCentre(laptop, 1.5).size()));
+    settle();
+    outputChanges = 0;
+
+    // The user picks 125 %.
+    fake->setPreferredScale(QStringLiteral("FAKE-1"), 150);
+    settle();
+    EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.preferredScale120, 150);
+    EXPECT_EQ(outputChanges, 1);
+    EXPECT_EQ(fake->layerSurfaceOn(QStringLiteral("FAKE-1"))->bufferSize, QSize(1140, 450)) << "kept until drawn anew";
+    const QRect frame = topCentre(laptop, 1.25);
+    EXPECT_EQ(frame, QRect(2245, 0, 950, 375));
+    panel.setFrame(frame);
+    panel.setContent(content(frame.size()));
+    settle();
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->size, QSize(islandWidth, islandHeight));
+    EXPECT_EQ(s->margin, QPoint(260, 0)) << "325 / 1.25";
+    EXPECT_EQ(s->bufferSize, QSize(950, 375));
+    EXPECT_EQ(s->viewportDestination, QSize(islandWidth, islandHeight));
+    EXPECT_EQ(fake->layerSurfaces().size(), 1u);
+
+    // The same scale told again changes nothing.
+    fake->setPreferredScale(QStringLiteral("FAKE-1"), 150);
+    settle();
+    EXPECT_EQ(outputChanges, 1);
+}
+
+TEST_F(WaylandPanelWindowFake, WithoutFractionalScalesTheIntegerScaleIsTheBuffersAndNoViewportIsMade)
+{
+    for (const FakeCompositor::Offers offers : {FakeCompositor::Offers{false, false}, FakeCompositor::Offers{true, false},
+                                                FakeCompositor::Offers{false, true}}) {
+        SCOPED_TRACE(testing::Message() << "fractional " << offers.fractionalScale << ", viewporter " << offers.viewporter);
+        connect(offers);
+        EXPECT_EQ(connection->fractionalScales(), nullptr) << "one is of no use without the other";
+        EXPECT_EQ(connection->viewporter(), nullptr);
+        showPanel(topCentre(laptop, 2));
+        const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->bufferScale, 2);
+        EXPECT_EQ(s->bufferSize, QSize(1520, 600));
+        EXPECT_EQ(s->size, QSize(islandWidth, islandHeight));
+        EXPECT_EQ(s->margin, QPoint(260, 0));
+        EXPECT_FALSE(s->hasViewport);
+        EXPECT_EQ(s->preferredScaleSent, 0u);
+        EXPECT_EQ(output(QStringLiteral("FAKE-1"))->geometry.pixelScale(), 2.0);
+        TearDown();
+    }
+}
+
+TEST_F(WaylandPanelWindowFake, AnOutputRemovedTakesItsSurfaceAloneAndOneAddedGetsOne)
+{
+    connect();
+    WaylandPanelWindow &onLaptop = showPanel(topCentre(laptop, 2));
+    onLaptop.setFrame(topCentre(laptop, 1.5));
+    onLaptop.setContent(content(topCentre(laptop, 1.5).size()));
+    WaylandPanelWindow &onMonitor = showPanel(topCentre(monitor, 1));
+    settle();
+    const FakeLayerSurface *first = fake->layerSurfaceOn(QStringLiteral("FAKE-1"));
+    const FakeLayerSurface *second = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->margin, QPoint(580, 0));
+    EXPECT_EQ(fake->objects("wl_surface"), 2);
+    const int firstCommits = first->commits;
+    const QSize firstBuffer = first->bufferSize;
+
+    // The monitor is unplugged: its surface and everything that went with it go, and the island
+    // on the laptop is left as it was.
+    fake->removeOutput(QStringLiteral("FAKE-2"));
+    settle();
+    EXPECT_EQ(removedNames, std::vector<QString>{QStringLiteral("FAKE-2")});
+    EXPECT_EQ(output(QStringLiteral("FAKE-2")), nullptr);
+    EXPECT_FALSE(second->alive);
+    EXPECT_TRUE(onMonitor.outputName().isEmpty());
+    EXPECT_EQ(fake->objects("wl_surface"), 1);
+    EXPECT_EQ(fake->objects("zwlr_layer_surface_v1"), 1);
+    EXPECT_EQ(fake->objects("wp_viewport"), 1);
+    EXPECT_EQ(fake->objects("wp_fractional_scale_v1"), 1);
+    EXPECT_EQ(fake->objects("wl_output"), 1) << "the removed output's object is released";
+    EXPECT_LE(fake->objects("wl_buffer"), 3) << "the laptop panel's buffers alone";
+    EXPECT_TRUE(first->alive);
+    EXPECT_EQ(first->commits, firstCommits);
+    EXPECT_EQ(first->bufferSize, firstBuffer);
+    EXPECT_EQ(onLaptop.outputName(), QStringLiteral("FAKE-1"));
+
+    // Plugged in again (a new global of the same name): the panel whose frame lies there gets a new
+    // surface on it.
+    fake->addOutput(monitor);
+    settle();
+    ASSERT_NE(output(QStringLiteral("FAKE-2")), nullptr);
+    const FakeLayerSurface *again = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, second);
+    EXPECT_EQ(again->margin, QPoint(580, 0));
+    EXPECT_EQ(again->bufferSize, QSize(islandWidth, islandHeight));
+    EXPECT_GE(again->framesWithBuffer, 1) << "and draws on it";
+    EXPECT_EQ(onMonitor.outputName(), QStringLiteral("FAKE-2"));
+    EXPECT_EQ(first->commits, firstCommits);
+}
+
+TEST_F(WaylandPanelWindowFake, AnOutputGoneWithoutItsSurfacesBeingClosedStillLetsThemGo)
+{
+    // Not every compositor closes the layer surfaces of an output before the output's global goes.
+    connect();
+    WaylandPanelWindow &panel = showPanel(topCentre(monitor, 1));
+    ASSERT_NE(fake->layerSurfaceOn(QStringLiteral("FAKE-2")), nullptr);
+    fake->removeOutput(QStringLiteral("FAKE-2"), false);
+    settle();
+    EXPECT_EQ(fake->objects("wl_surface"), 0);
+    EXPECT_EQ(fake->objects("zwlr_layer_surface_v1"), 0);
+    EXPECT_EQ(fake->objects("wp_viewport"), 0);
+    EXPECT_EQ(fake->objects("wl_buffer"), 0);
+    EXPECT_TRUE(panel.outputName().isEmpty());
+
+    // Destroying the panel then, or hiding it, is harmless; so is the other output's panel going.
+    panel.hide();
+    WaylandPanelWindow &other = showPanel(topCentre(laptop, 2));
+    EXPECT_EQ(fake->objects("wl_surface"), 1);
+    panels.front().reset();
+    other.hide();
+    settle();
+    EXPECT_EQ(fake->objects("wl_surface"), 0);
+    EXPECT_EQ(fake->objects("wp_fractional_scale_v1"), 0);
+}
+
+}  // namespace
+
+#else
+
+TEST(WaylandPanelWindowFake, BuiltWithoutTheFakeCompositor)
+{
+    GTEST_SKIP() << "built without Wayland's server library or fractional scales";
+}
+
+#endif
