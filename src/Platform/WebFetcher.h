@@ -25,6 +25,9 @@ public:
     virtual ~WebFetcher() = default;
     virtual void get(const Request &request, Answer answer) = 0;
 
+    // The network module's entry that makes Qt's fetcher.
+    static constexpr const char *networkModuleEntry = "vesk_web_fetcher";
+
     // The installed service: Qt's network access, from the network module (opened on the first
     // request; without it every request fails), unless a test or tool installed another.
     static WebFetcher &shared();

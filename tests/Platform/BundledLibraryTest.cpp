@@ -3,6 +3,7 @@
 // installation lacks them.
 #include "Base/VirtualTime.h"
 #include "Platform/BundledLibrary.h"
+#include "Platform/NetworkModule.h"
 #include "Platform/WebFetcher.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@ using namespace vesk;
 TEST(BundledLibraryTest, WithoutTheNetworkModuleEveryRequestFailsOnALaterTurn)
 {
     ASSERT_FALSE(bundledLibraryPath(QStringLiteral("VeskNetwork.so")));
-    EXPECT_EQ(networkModuleFunction("vesk_make_web_fetcher"), nullptr);
+    EXPECT_EQ(NetworkModule::bundled().make<WebFetcher>(), nullptr);
     WebFetcher *linkedIn = &WebFetcher::shared();  // the test programs' own (see TestMain.cpp)
     WebFetcher::setShared(nullptr);
     VirtualTime time;
