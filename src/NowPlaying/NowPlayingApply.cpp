@@ -271,7 +271,7 @@ void NowPlayingService::lookUpIcon(const std::optional<std::string> &bundleID)
             appIcon = std::move(icon);
     });
     // The service is taken here, on the main thread, which makes it on first use.
-    const DesktopApps *apps = &DesktopApps::shared();
+    const DesktopApps *apps = &desktopApps();
     worker_([done, apps, id = QString::fromStdString(*bundleID)]() mutable -> std::function<void()> {
         Image icon;
         if (auto found = apps->icon(id, 128))

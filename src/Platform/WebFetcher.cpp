@@ -36,8 +36,8 @@ InstalledService<WebFetcher, BundledWebFetcher> installed;
 
 }  // namespace
 
-WebFetcher &WebFetcher::shared() { return installed.get(); }
+WebFetcher &webFetcher() { return installed.get(); }
 
-void WebFetcher::setShared(WebFetcher *fetcher) { installed.install(fetcher); }
+void setWebFetcher(WebFetcher *fetcher) { installed.install(fetcher); }
 
 }  // namespace vesk

@@ -14,17 +14,17 @@ TEST(BundledLibraryTest, WithoutTheNetworkModuleEveryRequestFailsOnALaterTurn)
 {
     ASSERT_FALSE(bundledLibraryPath(QStringLiteral("VeskNetwork.so")));
     EXPECT_EQ(NetworkModule::bundled().make<WebFetcher>(), nullptr);
-    WebFetcher *linkedIn = &WebFetcher::shared();  // the test programs' own (see TestMain.cpp)
-    WebFetcher::setShared(nullptr);
+    WebFetcher *linkedIn = &webFetcher();  // the test programs' own (see TestMain.cpp)
+    setWebFetcher(nullptr);
     VirtualTime time;
     int answers = 0;
     for (int request = 0; request < 2; ++request)
-        WebFetcher::shared().get({QStringLiteral("http://127.0.0.1:9/art.png")}, [&](std::optional<QByteArray> body) {
+        webFetcher().get({QStringLiteral("http://127.0.0.1:9/art.png")}, [&](std::optional<QByteArray> body) {
             EXPECT_FALSE(body);
             ++answers;
         });
     EXPECT_EQ(answers, 0) << "answers never come inside the request";
     time.flush();
     EXPECT_EQ(answers, 2);
-    WebFetcher::setShared(linkedIn);
+    setWebFetcher(linkedIn);
 }
