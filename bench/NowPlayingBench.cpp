@@ -79,20 +79,20 @@ struct Service {
     Service()
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
-        CompanionHost::setShared(&host);
-        MprisBus::setShared(&bus);
-        WebFetcher::setShared(&web);
-        DesktopApps::setShared(&apps);
+        setCompanionHost(&host);
+        setMprisBus(&bus);
+        setWebFetcher(&web);
+        setDesktopApps(&apps);
         service = std::make_unique<NowPlayingService>(settings::audioSource, "http://web.test");
         service->start();
     }
     ~Service()
     {
         service.reset();
-        CompanionHost::setShared(nullptr);
-        MprisBus::setShared(nullptr);
-        WebFetcher::setShared(nullptr);
-        DesktopApps::setShared(nullptr);
+        setCompanionHost(nullptr);
+        setMprisBus(nullptr);
+        setWebFetcher(nullptr);
+        setDesktopApps(nullptr);
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
     }
     void read(const std::string &text) { host.emitOutput(QByteArray::fromStdString(text)); }

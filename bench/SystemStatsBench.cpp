@@ -64,7 +64,7 @@ struct Tree {
 void sampling(benchmark::State &state, const std::string &root, bool visible)
 {
     LinuxSystemStats source(root);
-    SystemStatsSource::setShared(&source);
+    setSystemStatsSource(&source);
     {
         auto stats = std::make_shared<SystemStatsExtension>();
         stats->setVisible(visible);  // not started: only the samples measured here are taken
@@ -76,7 +76,7 @@ void sampling(benchmark::State &state, const std::string &root, bool visible)
         state.counters["battery"] = stats->battery.peek() ? 1 : 0;
         state.counters["timeLeft"] = stats->batteryTimeLeft.peek().value_or(-1);
     }
-    SystemStatsSource::setShared(nullptr);
+    setSystemStatsSource(nullptr);
 }
 
 }  // namespace

@@ -32,17 +32,17 @@ void check(bool condition)
 struct Platform {
     Platform()
     {
-        vesk::CompanionHost::setShared(&host);
-        vesk::MprisBus::setShared(&bus);
-        vesk::WebFetcher::setShared(&web);
-        vesk::DesktopApps::setShared(&apps);
+        vesk::setCompanionHost(&host);
+        vesk::setMprisBus(&bus);
+        vesk::setWebFetcher(&web);
+        vesk::setDesktopApps(&apps);
     }
     ~Platform()
     {
-        vesk::CompanionHost::setShared(nullptr);
-        vesk::MprisBus::setShared(nullptr);
-        vesk::WebFetcher::setShared(nullptr);
-        vesk::DesktopApps::setShared(nullptr);
+        vesk::setCompanionHost(nullptr);
+        vesk::setMprisBus(nullptr);
+        vesk::setWebFetcher(nullptr);
+        vesk::setDesktopApps(nullptr);
     }
     vesk::SimCompanionHost host;
     vesk::SimMprisBus bus;

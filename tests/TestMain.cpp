@@ -16,9 +16,9 @@ int main(int argc, char **argv)
     // stand elsewhere, so they fetch through the module's code, linked in. A test that installs a
     // fetcher of its own still may.
     vesk::QtWebFetcher fetcher;
-    vesk::WebFetcher::setShared(&fetcher);
+    vesk::setWebFetcher(&fetcher);
     ::testing::InitGoogleTest(&argc, argv);
     const int status = RUN_ALL_TESTS();
-    vesk::WebFetcher::setShared(nullptr);
+    vesk::setWebFetcher(nullptr);
     return status;
 }

@@ -29,10 +29,10 @@ namespace {
 
 std::unique_ptr<CalendarStore> installCalendarStore()
 {
-    if (CalendarStore::isInstalled())
+    if (calendarStoreIsInstalled())
         return nullptr;
     auto store = std::make_unique<IcsCalendarStore>(ics::Roots::fromEnvironment(), calendarFallbackColours());
-    CalendarStore::setShared(store.get());
+    setCalendarStore(store.get());
     return store;
 }
 
@@ -61,7 +61,7 @@ AppDelegate::AppDelegate(IslandWindowFactory &windows, QProcessEnvironment envir
 AppDelegate::~AppDelegate()
 {
     if (calendarStore_)
-        CalendarStore::setShared(nullptr);
+        setCalendarStore(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching()

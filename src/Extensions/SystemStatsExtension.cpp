@@ -48,7 +48,7 @@ const ExtensionInfo &SystemStatsExtension::typeInfo()
     return info;
 }
 
-SystemStatsExtension::SystemStatsExtension() : memoryTotal(SystemStatsSource::shared().memoryTotal()) {}
+SystemStatsExtension::SystemStatsExtension() : memoryTotal(systemStatsSource().memoryTotal()) {}
 
 double SystemStatsExtension::disk() const
 {
@@ -119,7 +119,7 @@ void SystemStatsExtension::arm(double deadline)
 void SystemStatsExtension::sample()
 {
     ++samples_;
-    auto &source = SystemStatsSource::shared();
+    auto &source = systemStatsSource();
     if (const auto ticks = source.cpuTicks())
         cpu = cpuFraction(*ticks);
     thermal = source.thermal();
@@ -169,7 +169,7 @@ double SystemStatsExtension::cpuFraction(const SystemStatsSource::CpuTicks &tick
 
 void SystemStatsExtension::sampleNetwork()
 {
-    const auto counters = SystemStatsSource::shared().networkBytes();
+    const auto counters = systemStatsSource().networkBytes();
     if (!counters)
         return;
     const double at = now();

@@ -31,7 +31,7 @@ NotchViewInput NotchViewInput::of(const NotchViewModel &model)
     in.notchSize = model.notchSize();
     in.openSize = model.openSize();
     in.fadesToGlassSetting = model.fadesToGlassSetting.get();
-    in.hasGlassMaterial = Materials::shared().hasGlass();
+    in.hasGlassMaterial = materials().hasGlass();
     in.skipDrag = model.skipDrag().get();
     in.skipsForward = model.skipsForward();
     in.debugSkip = vesk::debugSkip();

@@ -38,19 +38,17 @@ LockScreenController::~LockScreenController()
 
 void LockScreenController::setLocked(bool locked, bool playSound)
 {
-    // 1. The sound.
+    // The sound first, so that it is heard with the change rather than after the drawing.
     if (playSound && UserDefaults::standard().value(settings::lockSounds))
         LockSounds::play(locked ? LockSounds::Sound::lock : LockSounds::Sound::unlock);
-    // 2. The application's reaction.
     if (onLockedChange)
         onLockedChange(locked);
-    // 3. The padlock.
     showLockIndicator(locked);
-    // 4. The card lets the mouse through until it is wanted again.
+    // The card lets the mouse through until it is wanted again.
     showTask_.cancel();
     if (panel_)
         panel_->setIgnoresMouse(true);
-    // 5-6. The card, wanted a moment after locking, gone at once on unlocking.
+    // The card is wanted a moment after locking, and gone at once on unlocking.
     if (locked && UserDefaults::standard().value(settings::lockScreenPreview)) {
         showPanel();
         if (panel_)

@@ -139,11 +139,11 @@ void LockSounds::play(Sound sound)
 {
     auto &s = state();
     if (std::string file = customSound(sound); !file.empty()) {
-        ClipPlayer::shared().playFile(file);
+        clipPlayer().playFile(file);
         s.plays.push_back({sound, std::move(file)});
         return;
     }
-    ClipPlayer::shared().playClip(name(sound), clip(sound), gain);
+    clipPlayer().playClip(name(sound), clip(sound), gain);
     s.plays.push_back({sound, {}});
 }
 

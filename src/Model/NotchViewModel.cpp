@@ -38,8 +38,8 @@ NotchViewModel::Services NotchViewModel::Services::installed()
             &vesk::workspace(),
             &audio,
             &SpaceSwipeDetector::shared(),
-            &Haptics::shared(),
-            &Sound::shared(),
+            &vesk::haptics(),
+            &vesk::sound(),
             &ExtensionStore::shared(),
             &Updater::shared()};
 }

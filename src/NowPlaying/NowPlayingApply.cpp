@@ -25,8 +25,9 @@ double positionAt(const Track &track, double date) { return track.elapsedAt(date
 
 void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
 {
-    // 1-2. The companion is not asked while a player is pinned; for players that are scripted,
-    // shuffle and repeat come from the player itself.
+    // While a player is pinned, it alone says what plays, so the companion's reports are not
+    // wanted; for players that are scripted, shuffle and repeat come from the player itself, which
+    // knows them better than the companion's guess.
     if (fromHelper && pinnedPlayer_)
         return;
     if (fromHelper) {
@@ -35,13 +36,14 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
             payload.repeat.reset();
         }
     }
-    // 3.
+    // A report proves the companion works: its restart budget starts again. The first report
+    // after start sets the scene without announcing it as news.
     restarts_ = 0;
     const bool announce = hasReceivedState_;
     hasReceivedState_ = true;
     const double date = now();
 
-    // 4. Nothing playing.
+    // Nothing playing: whatever was shown or waiting goes, artwork with it.
     if (payload.empty.value_or(false) || !payload.title) {
         cancelPendingSwitch();
         dropDecode();
@@ -53,7 +55,9 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         return;
     }
 
-    // 5. The candidate.
+    // The track the report describes, its gaps filled with what a report leaves out. A report
+    // with a rate plays by its rate; one with a running rate but no playing flag plays only while
+    // its sample is fresh, since a stale sample with a rate says nothing about now.
     Track candidate;
     candidate.title = *payload.title;
     candidate.artist = payload.artist.value_or("");
@@ -76,13 +80,14 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     else
         candidate.isPlaying = payload.timestamp && date - *payload.timestamp < freshSample;
 
-    // 6. A repeated sample.
+    // A report that repeats the last position sample says nothing new about the position, so it
+    // must not move what is shown.
     const bool repeatsSample = !payload.elapsed
         || (lastSampleElapsed_ && *lastSampleElapsed_ == *payload.elapsed && payload.timestamp == lastSampleTimestamp_);
     lastSampleElapsed_ = payload.elapsed;
     lastSampleTimestamp_ = payload.timestamp;
 
-    // 7. The report's artwork.
+    // Artwork that the report carries and that is not already shown or being decoded.
     std::optional<QByteArray> newArtwork;
     bool hasArtwork = false;
     if (payload.artwork) {
@@ -95,14 +100,16 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         hasArtwork = payload.artworkSame.value_or(false);
     }
 
-    // 8. The first track.
+    // Nothing shown yet: the track is shown at once (after its artwork is decoded).
     const auto &published = track.peek();
     if (!published) {
         commit(std::move(candidate), newArtwork, hasArtwork, announce);
         return;
     }
 
-    // 9. The same track again.
+    // The same track again (a player that fills in the artist late still counts as the same):
+    // the position shown is kept unless the report clearly moved it, so small jitter between
+    // reports does not make the scrubber jump.
     if (candidate.title == published->title && (candidate.artist == published->artist || published->artist.empty())) {
         const Track old = *published;
         cancelPendingSwitch();
@@ -166,7 +173,8 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         return;
     }
 
-    // 10. A different track.
+    // A different track waits a moment before it replaces the one shown, since players report a
+    // change in pieces (title first, artwork later); with artwork in hand it is shown at once.
     expectedPlayState_.reset();
     pendingSwitch_ = PendingSwitch{candidate, hasArtwork};
     if (newArtwork) {
@@ -263,7 +271,7 @@ void NowPlayingService::lookUpIcon(const std::optional<std::string> &bundleID)
             appIcon = std::move(icon);
     });
     // The service is taken here, on the main thread, which makes it on first use.
-    const DesktopApps *apps = &DesktopApps::shared();
+    const DesktopApps *apps = &desktopApps();
     worker_([done, apps, id = QString::fromStdString(*bundleID)]() mutable -> std::function<void()> {
         Image icon;
         if (auto found = apps->icon(id, 128))

@@ -107,7 +107,7 @@ void NowPlayingService::start()
     startSourceTracking();
     if (process_)
         return;
-    auto &host = CompanionHost::shared();
+    auto &host = companionHost();
     const auto library = host.libraryPath();
     if (!library) {
         log("TrackWatch.so missing from the installation; media features are disabled");

@@ -20,7 +20,7 @@ void NowPlayingService::startSourceTracking()
 {
     if (!sourceObservers_.empty())
         return;
-    sourceObservers_.push_back(MprisBus::shared().propertiesChanged.connect(
+    sourceObservers_.push_back(mprisBus().propertiesChanged.connect(
         [this](const QString &busName, const QString &interface, const QVariantMap &changed) {
             if (interface != QLatin1String(MprisBus::playerInterface))
                 return;

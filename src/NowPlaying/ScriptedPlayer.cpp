@@ -122,7 +122,7 @@ void callPlayer(ScriptedPlayer player, const QString &method, const QVariantList
     const auto bus = busName(player);
     if (!bus)
         return;
-    MprisBus::shared().call(*bus, QString::fromLatin1(MprisBus::playerInterface), method, arguments,
+    mprisBus().call(*bus, QString::fromLatin1(MprisBus::playerInterface), method, arguments,
                             [player](const QString &error) {
                                 if (!error.isEmpty())
                                     logFailure(player, error);
@@ -134,7 +134,7 @@ void setPlayerProperty(ScriptedPlayer player, const QString &property, const QVa
     const auto bus = busName(player);
     if (!bus)
         return;
-    MprisBus::shared().setProperty(*bus, property, value, [player](const QString &error) {
+    mprisBus().setProperty(*bus, property, value, [player](const QString &error) {
         if (!error.isEmpty())
             logFailure(player, error);
     });
@@ -197,7 +197,7 @@ void lookUpMusicPlayer()
     auto &music = musicPlayer();
     music.resolved = true;
     music.id.reset();
-    if (auto id = DesktopApps::shared().defaultApplication(QStringLiteral("audio/mpeg")))
+    if (auto id = desktopApps().defaultApplication(QStringLiteral("audio/mpeg")))
         music.id = id->toStdString();
 }
 
@@ -229,7 +229,7 @@ std::optional<std::string> bundleID(ScriptedPlayer player)
 
 std::optional<QString> busName(ScriptedPlayer player)
 {
-    auto &bus = MprisBus::shared();
+    auto &bus = mprisBus();
     if (player == ScriptedPlayer::spotify)
         return bus.hasOwner(spotifyBus) ? std::optional(spotifyBus) : std::nullopt;
     const auto id = musicPlayerID();
@@ -260,7 +260,7 @@ void fetchState(ScriptedPlayer player, std::function<void(std::optional<Scripted
         done(std::nullopt);
         return;
     }
-    MprisBus::shared().getAll(*bus, QString::fromLatin1(MprisBus::playerInterface),
+    mprisBus().getAll(*bus, QString::fromLatin1(MprisBus::playerInterface),
                               [player, name = *bus, done = std::move(done)](std::optional<QVariantMap> values,
                                                                             const QString &error) {
                                   if (!values) {
@@ -288,7 +288,7 @@ void fetchArtwork(ScriptedPlayer player, const ScriptedState &state, std::functi
         request.url = url.toString();
         request.timeout = 5.0;
         request.maxBytes = maxArtworkBytes;
-        WebFetcher::shared().get(request, std::move(done));
+        webFetcher().get(request, std::move(done));
         return;
     }
     done(std::nullopt);
@@ -313,7 +313,7 @@ void setPosition(ScriptedPlayer player, double seconds)
         ask(it->second);
         return;
     }
-    MprisBus::shared().getAll(*bus, QString::fromLatin1(MprisBus::playerInterface),
+    mprisBus().getAll(*bus, QString::fromLatin1(MprisBus::playerInterface),
                               [player, ask](std::optional<QVariantMap> values, const QString &error) {
                                   if (!values) {
                                       logFailure(player, error);
@@ -372,7 +372,7 @@ void isExplicit(const std::string &base, const std::string &spotifyTrackID, std:
     request.maxBytes = 4 * 1024 * 1024;
     request.headers = {{"User-Agent",
                         "Mozilla/5.0 (Macintosh) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/17.0 Safari/605.1.15"}};
-    WebFetcher::shared().get(request, [key, done = std::move(done)](std::optional<QByteArray> body) {
+    webFetcher().get(request, [key, done = std::move(done)](std::optional<QByteArray> body) {
         const QByteArray page = body.value_or(QByteArray());
         const bool explicitTrack = page.contains("\"isExplicit\":true");
         if (page.contains("\"isExplicit\":"))
@@ -385,7 +385,7 @@ void forgetExplicitAnswers() { explicitCache().clear(); }
 
 void raise(const std::string &bundleID)
 {
-    auto &bus = MprisBus::shared();
+    auto &bus = mprisBus();
     for (const auto &player : bus.players()) {
         if (MprisBus::identity(player).toStdString() != bundleID)
             continue;
@@ -395,7 +395,7 @@ void raise(const std::string &bundleID)
                        if (!values || values->value(QStringLiteral("CanRaise")).typeId() != QMetaType::Bool
                            || !values->value(QStringLiteral("CanRaise")).toBool())
                            return;
-                       MprisBus::shared().call(name, QString::fromLatin1(MprisBus::rootInterface),
+                       mprisBus().call(name, QString::fromLatin1(MprisBus::rootInterface),
                                                QStringLiteral("Raise"), {}, [](const QString &) {});
                    });
         return;

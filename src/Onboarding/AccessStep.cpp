@@ -26,7 +26,7 @@ struct AccessStates {
 
     static AccessStates now()
     {
-        return {CalendarStore::shared().authorizationStatus(), accessibilityTrust().isTrusted(),
+        return {calendarStore().authorizationStatus(), accessibilityTrust().isTrusted(),
                 loginItem().status() == LoginItem::Status::enabled, UserDefaults::standard().value(settings::replaceSystemHUD)};
     }
 };

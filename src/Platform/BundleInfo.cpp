@@ -9,8 +9,8 @@ namespace {
 InstalledService<BundleInfo, ProcBundleInfo> installed;
 }  // namespace
 
-BundleInfo &BundleInfo::shared() { return installed.get(); }
+BundleInfo &bundleInfo() { return installed.get(); }
 
-void BundleInfo::setShared(BundleInfo *info) { installed.install(info); }
+void setBundleInfo(BundleInfo *info) { installed.install(info); }
 
 }  // namespace vesk

@@ -27,11 +27,11 @@ public:
     // file may hold anything); null when missing.
     virtual nlohmann::json version() const = 0;
     virtual nlohmann::json build() const = 0;
-
-    // The installed service: the running program's own unless a test or tool installed another.
-    static BundleInfo &shared();
-    static void setShared(BundleInfo *info);  // nullptr restores the running program's
 };
+
+// The installed service: the running program's own unless a test or tool installed another.
+BundleInfo &bundleInfo();
+void setBundleInfo(BundleInfo *info);  // nullptr restores the running program's
 
 // What an `Info.json` holds, when it is a JSON object whose "identifier" is ours; the other two
 // entries are taken as they are (null when missing). Anything else (not JSON, another identifier,

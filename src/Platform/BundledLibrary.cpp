@@ -1,11 +1,7 @@
 #include "Platform/BundledLibrary.h"
 
-#include "Base/SharedLibrary.h"
-
 #include <QDir>
 #include <QFileInfo>
-
-#include <memory>
 
 namespace vesk {
 
@@ -19,16 +15,6 @@ std::optional<std::string> bundledLibraryPath(const QString &fileName)
             return info.canonicalFilePath().toStdString();
     }
     return std::nullopt;
-}
-
-void *networkModuleFunction(const char *name)
-{
-    static const auto library = []() -> std::unique_ptr<SharedLibrary> {
-        const auto path = bundledLibraryPath(QStringLiteral("VeskNetwork.so"));
-        return path ? std::make_unique<SharedLibrary>(path->c_str()) : nullptr;
-    }();
-    void (*function)() = nullptr;
-    return library && library->resolve(function, name) ? reinterpret_cast<void *>(function) : nullptr;
 }
 
 }  // namespace vesk

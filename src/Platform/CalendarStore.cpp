@@ -18,10 +18,10 @@ InstalledService<CalendarStore, NoCalendars> installed;
 
 }  // namespace
 
-CalendarStore &CalendarStore::shared() { return installed.get(); }
+CalendarStore &calendarStore() { return installed.get(); }
 
-void CalendarStore::setShared(CalendarStore *store) { installed.install(store); }
+void setCalendarStore(CalendarStore *store) { installed.install(store); }
 
-bool CalendarStore::isInstalled() { return installed.isInstalled(); }
+bool calendarStoreIsInstalled() { return installed.isInstalled(); }
 
 }  // namespace vesk

@@ -41,12 +41,12 @@ public:
 
     // Posted on the main thread after the store's contents changed.
     Signal<> changed;
-
-    // The installed store; one with no access unless the application or a test installed another.
-    static CalendarStore &shared();
-    static void setShared(CalendarStore *store);  // nullptr restores the empty one
-    static bool isInstalled();
 };
+
+// The installed store; one with no access unless the application or a test installed another.
+CalendarStore &calendarStore();
+void setCalendarStore(CalendarStore *store);  // nullptr restores the empty one
+bool calendarStoreIsInstalled();  // whether a test or the application installed one
 
 // Whether an event overlaps [from, to): an event that ends at or before its start counts as the
 // instant of its start.

@@ -18,11 +18,11 @@ public:
     virtual void playClip(const std::string &stream, const QByteArray &wav, double gain) = 0;
     // `path` names a file that isReadableSoundFile() accepted; it is decoded while it plays.
     virtual void playFile(const std::string &path) = 0;
-
-    // The installed service: the sound server's unless a test or tool installed another.
-    static ClipPlayer &shared();
-    static void setShared(ClipPlayer *player);  // nullptr restores the sound server's
 };
+
+// The installed service: the sound server's unless a test or tool installed another.
+ClipPlayer &clipPlayer();
+void setClipPlayer(ClipPlayer *player);  // nullptr restores the sound server's
 
 // Whether `path` is an absolute path to a regular file that decodes as a sound the player can
 // stream (1 to 8 channels at a sample rate the server takes). Never blocks: a FIFO or device is

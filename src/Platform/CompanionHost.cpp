@@ -10,8 +10,8 @@ namespace {
 InstalledService<CompanionHost, QtCompanionHost> installed;
 }
 
-CompanionHost &CompanionHost::shared() { return installed.get(); }
+CompanionHost &companionHost() { return installed.get(); }
 
-void CompanionHost::setShared(CompanionHost *host) { installed.install(host); }
+void setCompanionHost(CompanionHost *host) { installed.install(host); }
 
 }  // namespace vesk

@@ -36,10 +36,10 @@ public:
         std::string error;
     };
     virtual Launch launch(const std::string &program, const std::vector<std::string> &arguments) = 0;
-
-    // The installed service: child processes through Qt unless a test or tool installed another.
-    static CompanionHost &shared();
-    static void setShared(CompanionHost *host);  // nullptr restores the real one
 };
+
+// The installed service: child processes through Qt unless a test or tool installed another.
+CompanionHost &companionHost();
+void setCompanionHost(CompanionHost *host);  // nullptr restores the real one
 
 }  // namespace vesk

@@ -10,8 +10,8 @@ namespace {
 InstalledService<DesktopApps, XdgDesktopApps> installed;
 }
 
-DesktopApps &DesktopApps::shared() { return installed.get(); }
+DesktopApps &desktopApps() { return installed.get(); }
 
-void DesktopApps::setShared(DesktopApps *apps) { installed.install(apps); }
+void setDesktopApps(DesktopApps *apps) { installed.install(apps); }
 
 }  // namespace vesk

@@ -19,10 +19,10 @@ public:
     // The first installed application that the desktop's default-application lists give for the
     // MIME type, or none.
     virtual std::optional<QString> defaultApplication(const QString &mimeType) const = 0;
-
-    // The installed service: the XDG desktop files unless a test or tool installed another.
-    static DesktopApps &shared();
-    static void setShared(DesktopApps *apps);  // nullptr restores the real one
 };
+
+// The installed service: the XDG desktop files unless a test or tool installed another.
+DesktopApps &desktopApps();
+void setDesktopApps(DesktopApps *apps);  // nullptr restores the real one
 
 }  // namespace vesk

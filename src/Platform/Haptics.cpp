@@ -10,9 +10,9 @@ namespace {
 InstalledService<Haptics, SilentHaptics> installed;
 }
 
-Haptics &Haptics::shared() { return installed.get(); }
+Haptics &haptics() { return installed.get(); }
 
-void Haptics::setShared(Haptics *haptics) { installed.install(haptics); }
+void setHaptics(Haptics *haptics) { installed.install(haptics); }
 
 const char *hapticPatternName(HapticPattern pattern)
 {

@@ -13,11 +13,11 @@ class Haptics {
 public:
     virtual ~Haptics() = default;
     virtual void perform(HapticPattern pattern, const void *performer) = 0;
-
-    // The installed service: the Linux one unless a test or tool installed another.
-    static Haptics &shared();
-    static void setShared(Haptics *haptics);  // nullptr restores the Linux one
 };
+
+// The installed service: the Linux one unless a test or tool installed another.
+Haptics &haptics();
+void setHaptics(Haptics *haptics);  // nullptr restores the Linux one
 
 const char *hapticPatternName(HapticPattern pattern);
 

@@ -10,8 +10,8 @@ namespace {
 InstalledService<Materials, OpaqueMaterials> installed;
 }
 
-Materials &Materials::shared() { return installed.get(); }
+Materials &materials() { return installed.get(); }
 
-void Materials::setShared(Materials *materials) { installed.install(materials); }
+void setMaterials(Materials *materials) { installed.install(materials); }
 
 }  // namespace vesk

@@ -8,10 +8,10 @@ class Materials {
 public:
     virtual ~Materials() = default;
     virtual bool hasGlass() const = 0;
-
-    // The installed service: the Linux one unless a test or tool installed another.
-    static Materials &shared();
-    static void setShared(Materials *materials);  // nullptr restores the Linux one
 };
+
+// The installed service: the Linux one unless a test or tool installed another.
+Materials &materials();
+void setMaterials(Materials *materials);  // nullptr restores the Linux one
 
 }  // namespace vesk

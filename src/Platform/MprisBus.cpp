@@ -18,8 +18,8 @@ QString MprisBus::identity(const Player &player)
     return player.busName.startsWith(prefixText) ? player.busName.mid(prefixText.size()) : player.busName;
 }
 
-MprisBus &MprisBus::shared() { return installed.get(); }
+MprisBus &mprisBus() { return installed.get(); }
 
-void MprisBus::setShared(MprisBus *bus) { installed.install(bus); }
+void setMprisBus(MprisBus *bus) { installed.install(bus); }
 
 }  // namespace vesk

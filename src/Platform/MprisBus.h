@@ -52,10 +52,10 @@ public:
     // The identity by which a player is matched to an application: its desktop entry, else the
     // last part of its bus name.
     static QString identity(const Player &player);
-
-    // The installed service: the session bus unless a test or tool installed another.
-    static MprisBus &shared();
-    static void setShared(MprisBus *bus);  // nullptr restores the real one
 };
+
+// The installed service: the session bus unless a test or tool installed another.
+MprisBus &mprisBus();
+void setMprisBus(MprisBus *bus);  // nullptr restores the real one
 
 }  // namespace vesk

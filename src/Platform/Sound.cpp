@@ -10,8 +10,8 @@ namespace {
 InstalledService<Sound, CanberraSound> installed;
 }
 
-Sound &Sound::shared() { return installed.get(); }
+Sound &sound() { return installed.get(); }
 
-void Sound::setShared(Sound *sound) { installed.install(sound); }
+void setSound(Sound *sound) { installed.install(sound); }
 
 }  // namespace vesk

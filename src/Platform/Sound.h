@@ -10,10 +10,10 @@ class Sound {
 public:
     virtual ~Sound() = default;
     virtual void play(const std::string &eventID) = 0;
-
-    // The installed service: the Linux one unless a test or tool installed another.
-    static Sound &shared();
-    static void setShared(Sound *sound);  // nullptr restores the Linux one
 };
+
+// The installed service: the Linux one unless a test or tool installed another.
+Sound &sound();
+void setSound(Sound *sound);  // nullptr restores the Linux one
 
 }  // namespace vesk

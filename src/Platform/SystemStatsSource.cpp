@@ -13,9 +13,9 @@ struct RootSystemStats final : LinuxSystemStats {
 InstalledService<SystemStatsSource, RootSystemStats> installed;
 }  // namespace
 
-SystemStatsSource &SystemStatsSource::shared() { return installed.get(); }
+SystemStatsSource &systemStatsSource() { return installed.get(); }
 
-void SystemStatsSource::setShared(SystemStatsSource *source) { installed.install(source); }
+void setSystemStatsSource(SystemStatsSource *source) { installed.install(source); }
 
 const char *thermalName(SystemStatsSource::Thermal thermal)
 {

@@ -45,11 +45,11 @@ public:
     virtual std::optional<Battery> battery() = 0;
     // Seconds of battery time left: -1 when unknown, -2 while on external power.
     virtual double batteryTimeLeft() = 0;
-
-    // The installed source: the Linux one unless a test or tool installed another.
-    static SystemStatsSource &shared();
-    static void setShared(SystemStatsSource *source);  // nullptr restores the Linux one
 };
+
+// The installed source: the Linux one unless a test or tool installed another.
+SystemStatsSource &systemStatsSource();
+void setSystemStatsSource(SystemStatsSource *source);  // nullptr restores the Linux one
 
 const char *thermalName(SystemStatsSource::Thermal thermal);
 

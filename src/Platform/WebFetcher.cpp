@@ -1,7 +1,7 @@
 #include "Platform/WebFetcher.h"
 
 #include "Base/MainQueue.h"
-#include "Platform/BundledLibrary.h"
+#include "Platform/NetworkModule.h"
 #include "Platform/InstalledService.h"
 
 #include <memory>
@@ -17,7 +17,7 @@ public:
     {
         if (!opened_) {
             opened_ = true;
-            fetcher_ = makeFromNetworkModule<WebFetcher>("vesk_make_web_fetcher");
+            fetcher_ = NetworkModule::bundled().make<WebFetcher>();
         }
         if (fetcher_) {
             fetcher_->get(request, std::move(answer));
@@ -36,8 +36,8 @@ InstalledService<WebFetcher, BundledWebFetcher> installed;
 
 }  // namespace
 
-WebFetcher &WebFetcher::shared() { return installed.get(); }
+WebFetcher &webFetcher() { return installed.get(); }
 
-void WebFetcher::setShared(WebFetcher *fetcher) { installed.install(fetcher); }
+void setWebFetcher(WebFetcher *fetcher) { installed.install(fetcher); }
 
 }  // namespace vesk

@@ -25,10 +25,13 @@ public:
     virtual ~WebFetcher() = default;
     virtual void get(const Request &request, Answer answer) = 0;
 
-    // The installed service: Qt's network access, from the network module (opened on the first
-    // request; without it every request fails), unless a test or tool installed another.
-    static WebFetcher &shared();
-    static void setShared(WebFetcher *fetcher);  // nullptr restores the real one
+    // The network module's entry that makes Qt's fetcher.
+    static constexpr const char *networkModuleEntry = "vesk_web_fetcher";
 };
+
+// The installed service: Qt's network access, from the network module (opened on the first
+// request; without it every request fails), unless a test or tool installed another.
+WebFetcher &webFetcher();
+void setWebFetcher(WebFetcher *fetcher);  // nullptr restores the real one
 
 }  // namespace vesk

@@ -17,7 +17,7 @@ namespace vesk {
 // `refresh()`. Main thread only.
 class CalendarService {
 public:
-    explicit CalendarService(CalendarStore &store = CalendarStore::shared());
+    explicit CalendarService(CalendarStore &store = calendarStore());
     CalendarService(const CalendarService &) = delete;
     CalendarService &operator=(const CalendarService &) = delete;
 

@@ -1,7 +1,7 @@
 #include "Updater/UpdateTransport.h"
 
 #include "Base/MainQueue.h"
-#include "Platform/BundledLibrary.h"
+#include "Platform/NetworkModule.h"
 
 namespace vesk {
 
@@ -29,7 +29,7 @@ public:
     {
         if (!opened_) {
             opened_ = true;
-            transport_ = makeFromNetworkModule<UpdateTransport>("vesk_make_update_transport");
+            transport_ = NetworkModule::bundled().make<UpdateTransport>();
         }
         if (transport_)
             return transport_->get(request, std::move(events));

@@ -1,5 +1,7 @@
 #include "Updater/UpdateTransport.h"
 
+#include "Platform/NetworkModule.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -118,7 +120,5 @@ std::unique_ptr<UpdateTransport> makeQtUpdateTransport() { return std::make_uniq
 }  // namespace vesk
 
 // The network module's entry: the updater makes its transport through it.
-extern "C" __attribute__((visibility("default"))) vesk::UpdateTransport *vesk_make_update_transport()
-{
-    return vesk::makeQtUpdateTransport().release();
-}
+extern "C" VESK_NETWORK_MODULE_EXPORT const vesk::NetworkModuleEntry<vesk::UpdateTransport> vesk_update_transport{
+    vesk::networkModuleTag, []() -> vesk::UpdateTransport * { return vesk::makeQtUpdateTransport().release(); }};

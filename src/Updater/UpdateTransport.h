@@ -37,10 +37,13 @@ public:
 
     virtual ~UpdateTransport() = default;
     virtual std::unique_ptr<Transfer> get(const Request &request, Events events) = 0;
+
+    // The network module's entry that makes Qt's transport.
+    static constexpr const char *networkModuleEntry = "vesk_update_transport";
 };
 
 // Qt's network access: no cached answers, the request's timeout as Qt's transfer timeout. It lives
-// in the network module (see networkModuleFunction()), outside the program.
+// in the network module (see NetworkModule), outside the program.
 std::unique_ptr<UpdateTransport> makeQtUpdateTransport();
 // The transport the updater uses: Qt's, from the network module, opened on the first request;
 // without the module every transfer fails.

@@ -66,28 +66,17 @@ namespace {
 
 // libcrypto is loaded the first time a signature is checked, which is rare, instead of at start,
 // where it would cost the running process over a megabyte of resident memory for good.
-struct Crypto {
-    Crypto()
-    {
-        const SharedLibrary library("libcrypto.so.3");
-        ok = library.resolve(newRawPublicKey, "EVP_PKEY_new_raw_public_key") && library.resolve(freeKey, "EVP_PKEY_free")
-            && library.resolve(newContext, "EVP_MD_CTX_new") && library.resolve(freeContext, "EVP_MD_CTX_free")
-            && library.resolve(verifyInit, "EVP_DigestVerifyInit") && library.resolve(verify, "EVP_DigestVerify");
-    }
-    bool ok = false;
-    decltype(&EVP_PKEY_new_raw_public_key) newRawPublicKey = nullptr;
-    decltype(&EVP_PKEY_free) freeKey = nullptr;
-    decltype(&EVP_MD_CTX_new) newContext = nullptr;
-    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
-    decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
-    decltype(&EVP_DigestVerify) verify = nullptr;
+struct Crypto : LibraryTable {
+    using LibraryTable::LibraryTable;
+    Function<decltype(EVP_PKEY_new_raw_public_key)> newRawPublicKey{this, "EVP_PKEY_new_raw_public_key"};
+    Function<decltype(EVP_PKEY_free)> freeKey{this, "EVP_PKEY_free"};
+    Function<decltype(EVP_MD_CTX_new)> newContext{this, "EVP_MD_CTX_new"};
+    Function<decltype(EVP_MD_CTX_free)> freeContext{this, "EVP_MD_CTX_free"};
+    Function<decltype(EVP_DigestVerifyInit)> verifyInit{this, "EVP_DigestVerifyInit"};
+    Function<decltype(EVP_DigestVerify)> verify{this, "EVP_DigestVerify"};
 };
 
-const Crypto *crypto()
-{
-    static const Crypto loaded;
-    return loaded.ok ? &loaded : nullptr;
-}
+const Crypto *crypto() { return loadedLibrary<Crypto>({"libcrypto.so.3"}); }
 
 }  // namespace
 

@@ -59,7 +59,7 @@ Updater::Config Updater::Config::live()
             log("ignoring VESK_DEBUG_UPDATE_URL " + *debugUrl + ": only https or http to a loopback host");
         }
     }
-    c.bundle = &BundleInfo::shared();
+    c.bundle = &bundleInfo();
     c.folder = updatesFolder();
     c.transport = makeBundledUpdateTransport();
     c.background = inBackground;

@@ -16,7 +16,7 @@ protected:
     ExtensionTest()
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
-        SystemStatsSource::setShared(&stats);
+        setSystemStatsSource(&stats);
         store.stopAll();
         store.onActivityChange = nullptr;
         store.onAlert = nullptr;
@@ -26,7 +26,7 @@ protected:
         store.onActivityChange = nullptr;
         store.onAlert = nullptr;
         store.stopAll();
-        SystemStatsSource::setShared(nullptr);
+        setSystemStatsSource(nullptr);
     }
     UserDefaults &defaults() { return UserDefaults::standard(); }
     // Counts the activity-change callbacks.

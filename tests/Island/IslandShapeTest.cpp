@@ -117,7 +117,7 @@ TEST(IslandShape, RadiiAreCappedSoSmallShapesNeverTurnInsideOut)
 TEST(IslandShape, CornerRuleControlPoints)
 {
     const QPainterPath p = IslandShape{0, 0, 20}.path(QRectF(0, 0, 200, 40));
-    // Step 4: from (0, 20) to (20, 40) around (0, 40): control points 0.5523 of the way.
+    // The bottom-left corner, from (0, 20) to (20, 40) around (0, 40): control points 0.5523 of the way.
     bool found = false;
     for (int i = 0; i + 3 < p.elementCount(); ++i) {
         if (p.elementAt(i).x == 0 && p.elementAt(i).y == 20 && p.elementAt(i + 1).isCurveTo()) {

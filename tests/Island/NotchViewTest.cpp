@@ -84,7 +84,7 @@ TEST_F(NotchViewMenu, RightClickOffersSettingsAndQuit)
 
 TEST_F(NotchViewGlass, LinuxHasNoGlassWhateverTheSetting)
 {
-    EXPECT_FALSE(Materials::shared().hasGlass());
+    EXPECT_FALSE(materials().hasGlass());
     defaults().set(settings::fadeToGlass, true);
     model->stateOverride = NotchState::trackPreview;
     showView();

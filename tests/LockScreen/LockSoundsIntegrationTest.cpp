@@ -60,9 +60,9 @@ protected:
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
         LockSounds::reset();
-        ClipPlayer::setShared(&player);
+        setClipPlayer(&player);
     }
-    ~LockSoundsIntegration() override { ClipPlayer::setShared(nullptr); }
+    ~LockSoundsIntegration() override { setClipPlayer(nullptr); }
 
     PulseClipPlayer player;
     QTemporaryDir dir;

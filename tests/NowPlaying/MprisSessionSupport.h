@@ -64,17 +64,17 @@ protected:
           desktop("XDG_CURRENT_DESKTOP", std::nullopt)
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
-        CompanionHost::setShared(&companion);
+        setCompanionHost(&companion);
         scripted::forgetMusicPlayer();
         scripted::forgetExplicitAnswers();
         // The bus learns of players from here on; a player of this process that was there before
         // could not answer the bus's first, blocking question.
-        MprisBus::shared();
+        mprisBus();
     }
     ~MprisSessionTest() override
     {
         service.reset();
-        CompanionHost::setShared(nullptr);
+        setCompanionHost(nullptr);
         scripted::forgetMusicPlayer();
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
     }
@@ -129,7 +129,7 @@ protected:
         player->setPlaybackStatus(QStringLiteral("Playing"));
         // The bus has seen the name and read its desktop entry.
         waitFor([&] {
-            for (const auto &p : MprisBus::shared().players()) {
+            for (const auto &p : mprisBus().players()) {
                 if (p.busName == player->busName() && p.desktopEntry == desktopEntry)
                     return true;
             }

@@ -28,10 +28,10 @@ protected:
     NowPlayingFixture()
     {
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
-        CompanionHost::setShared(&host);
-        MprisBus::setShared(&bus);
-        WebFetcher::setShared(&web);
-        DesktopApps::setShared(&apps);
+        setCompanionHost(&host);
+        setMprisBus(&bus);
+        setWebFetcher(&web);
+        setDesktopApps(&apps);
         apps.install(QStringLiteral("music"), QImage());
         apps.setDefault(QStringLiteral("audio/mpeg"), QStringLiteral("music"));
         scripted::forgetMusicPlayer();
@@ -41,10 +41,10 @@ protected:
     ~NowPlayingFixture() override
     {
         service.reset();
-        CompanionHost::setShared(nullptr);
-        MprisBus::setShared(nullptr);
-        WebFetcher::setShared(nullptr);
-        DesktopApps::setShared(nullptr);
+        setCompanionHost(nullptr);
+        setMprisBus(nullptr);
+        setWebFetcher(nullptr);
+        setDesktopApps(nullptr);
         scripted::forgetMusicPlayer();
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
     }

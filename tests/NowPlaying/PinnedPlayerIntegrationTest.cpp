@@ -254,7 +254,7 @@ TEST_F(PinnedPlayer, SpotifysExplicitFlagIsLookedUpOnceOnTheWeb)
     // The change this makes reaches the bus before any service listens: the first announcement is
     // the one below.
     int heard = 0;
-    const Connection listening = MprisBus::shared().propertiesChanged.connect(
+    const Connection listening = mprisBus().propertiesChanged.connect(
         [&](const QString &name, const QString &, const QVariantMap &) { heard += name == spotifyName; });
     player->setRawMetadata(metadata);
     ASSERT_TRUE(waitFor([&] { return heard > 0; }));

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using vesk::WebFetcher;
+using vesk::webFetcher;
 using vesk::test::waitFor;
 
 namespace {
@@ -56,7 +57,7 @@ TEST(WebFetchIntegrationTest, ABodyThatTricklesInIsCutOffAtTheRequestsTime)
     Outcome outcome;
     QElapsedTimer took;
     took.start();
-    WebFetcher::shared().get(request, [&](std::optional<QByteArray> body) {
+    webFetcher().get(request, [&](std::optional<QByteArray> body) {
         outcome.answered = true;
         outcome.body = std::move(body);
     });
@@ -72,7 +73,7 @@ TEST(WebFetchIntegrationTest, ABodyPastTheCapIsRefused)
     request.url = server.url();
     request.maxBytes = 32 * 1024;
     Outcome outcome;
-    WebFetcher::shared().get(request, [&](std::optional<QByteArray> body) {
+    webFetcher().get(request, [&](std::optional<QByteArray> body) {
         outcome.answered = true;
         outcome.body = std::move(body);
     });

@@ -3,6 +3,7 @@
 // installation lacks them.
 #include "Base/VirtualTime.h"
 #include "Platform/BundledLibrary.h"
+#include "Platform/NetworkModule.h"
 #include "Platform/WebFetcher.h"
 
 #include <gtest/gtest.h>
@@ -12,18 +13,18 @@ using namespace vesk;
 TEST(BundledLibraryTest, WithoutTheNetworkModuleEveryRequestFailsOnALaterTurn)
 {
     ASSERT_FALSE(bundledLibraryPath(QStringLiteral("VeskNetwork.so")));
-    EXPECT_EQ(networkModuleFunction("vesk_make_web_fetcher"), nullptr);
-    WebFetcher *linkedIn = &WebFetcher::shared();  // the test programs' own (see TestMain.cpp)
-    WebFetcher::setShared(nullptr);
+    EXPECT_EQ(NetworkModule::bundled().make<WebFetcher>(), nullptr);
+    WebFetcher *linkedIn = &webFetcher();  // the test programs' own (see TestMain.cpp)
+    setWebFetcher(nullptr);
     VirtualTime time;
     int answers = 0;
     for (int request = 0; request < 2; ++request)
-        WebFetcher::shared().get({QStringLiteral("http://127.0.0.1:9/art.png")}, [&](std::optional<QByteArray> body) {
+        webFetcher().get({QStringLiteral("http://127.0.0.1:9/art.png")}, [&](std::optional<QByteArray> body) {
             EXPECT_FALSE(body);
             ++answers;
         });
     EXPECT_EQ(answers, 0) << "answers never come inside the request";
     time.flush();
     EXPECT_EQ(answers, 2);
-    WebFetcher::setShared(linkedIn);
+    setWebFetcher(linkedIn);
 }

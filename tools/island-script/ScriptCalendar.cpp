@@ -74,7 +74,7 @@ ScriptCalendar::ScriptCalendar(SimCalendarStore &simulated, std::function<void()
 ScriptCalendar::~ScriptCalendar()
 {
     if (folderStore_)
-        CalendarStore::setShared(&simulated_);
+        setCalendarStore(&simulated_);
     folderStore_.reset();
     UserCalendar::setCurrent(std::nullopt);
 }
@@ -108,7 +108,7 @@ bool ScriptCalendar::execute(const std::string &verb, const std::string &line, s
             const std::string path = dir.front() == '/' || folder.empty() ? dir : folder + "/" + dir;
             ics::Roots roots{QDir(QString::fromStdString(path)).absolutePath(), {}, QString()};
             folderStore_ = std::make_unique<IcsCalendarStore>(roots, calendarFallbackColours(), UserCalendar::current().zone);
-            CalendarStore::setShared(folderStore_.get());
+            setCalendarStore(folderStore_.get());
         } else if (what == "refresh") {
             started();
             noMore(verb, line, pos);

@@ -32,10 +32,10 @@ uint64_t unsignedOf(const json &value, const char *what)
 ScriptExtensions::ScriptExtensions(SimPowerSupply &power) : power_(power)
 {
     stats_.supply = &power_;
-    SystemStatsSource::setShared(&stats_);
+    setSystemStatsSource(&stats_);
 }
 
-ScriptExtensions::~ScriptExtensions() { SystemStatsSource::setShared(nullptr); }
+ScriptExtensions::~ScriptExtensions() { setSystemStatsSource(nullptr); }
 
 bool ScriptExtensions::execute(const std::string &verb, const std::string &line, size_t &pos)
 {

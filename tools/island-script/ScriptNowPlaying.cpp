@@ -42,10 +42,10 @@ int loopMode(const QString &status)
 
 ScriptNowPlaying::ScriptNowPlaying()
 {
-    CompanionHost::setShared(&host_);
-    MprisBus::setShared(&bus_);
-    WebFetcher::setShared(&web_);
-    DesktopApps::setShared(&apps_);
+    setCompanionHost(&host_);
+    setMprisBus(&bus_);
+    setWebFetcher(&web_);
+    setDesktopApps(&apps_);
     // The desktop's music player in scripts is the application "music".
     apps_.install(QStringLiteral("music"), QImage());
     apps_.setDefault(QStringLiteral("audio/mpeg"), QStringLiteral("music"));
@@ -61,10 +61,10 @@ ScriptNowPlaying::ScriptNowPlaying()
 
 ScriptNowPlaying::~ScriptNowPlaying()
 {
-    CompanionHost::setShared(nullptr);
-    MprisBus::setShared(nullptr);
-    WebFetcher::setShared(nullptr);
-    DesktopApps::setShared(nullptr);
+    setCompanionHost(nullptr);
+    setMprisBus(nullptr);
+    setWebFetcher(nullptr);
+    setDesktopApps(nullptr);
     scripted::forgetMusicPlayer();
 }
 

@@ -446,7 +446,7 @@ void ScriptSettings::addFields(std::map<std::string, std::string> &f) const
     // The simulated services the panes ask: requests made (prompts shown) and the privacy page opened.
     auto *trust = dynamic_cast<SimAccessibilityTrust *>(&accessibilityTrust());
     auto *focus = dynamic_cast<SimFocusStatus *>(&focusStatus());
-    auto *calendar = dynamic_cast<SimCalendarStore *>(&CalendarStore::shared());
+    auto *calendar = dynamic_cast<SimCalendarStore *>(&calendarStore());
     f["requests:accessibility"] = trust ? std::to_string(trust->permission.requestCount()) : "none";
     f["requests:focus"] = focus ? std::to_string(focus->permission.requestCount()) : "none";
     f["requests:calendar"] = calendar ? std::to_string(calendar->requestCount()) : "none";

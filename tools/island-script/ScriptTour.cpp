@@ -68,7 +68,7 @@ bool ScriptTour::execute(const std::string &verb, const std::string &line, size_
             return false;
         pos = look;
         noMore("access calendar undetermined", line, pos);
-        auto *store = dynamic_cast<SimCalendarStore *>(&CalendarStore::shared());
+        auto *store = dynamic_cast<SimCalendarStore *>(&calendarStore());
         if (!store)
             throw ScriptError("access calendar drives the simulated calendar, not a folder");
         store->setStatus(CalendarAccess::notDetermined);

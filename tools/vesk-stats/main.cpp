@@ -84,7 +84,7 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     vesk::LinuxSystemStats source(root);
-    vesk::SystemStatsSource::setShared(&source);
+    vesk::setSystemStatsSource(&source);
     auto stats = std::make_shared<SystemStatsExtension>();
     // Visible, but not started: samples are taken only when asked for.
     stats->setVisible(true);
@@ -109,6 +109,6 @@ int main(int argc, char **argv)
         }
     }
     stats.reset();
-    vesk::SystemStatsSource::setShared(nullptr);
+    vesk::setSystemStatsSource(nullptr);
     return status;
 }

@@ -10,33 +10,18 @@ namespace {
 
 // GIO is opened only where a GNOME setting is read: elsewhere it and what it pulls in (GObject,
 // libmount, libselinux, ...) cost the process nothing.
-struct Gio {
-    decltype(&g_settings_schema_source_get_default) sourceDefault = nullptr;
-    decltype(&g_settings_schema_source_lookup) lookup = nullptr;
-    decltype(&g_settings_schema_has_key) hasKey = nullptr;
-    decltype(&g_settings_schema_get_key) getKey = nullptr;
-    decltype(&g_settings_schema_key_get_value_type) valueType = nullptr;
-    decltype(&g_settings_schema_key_unref) keyUnref = nullptr;
-    decltype(&g_settings_schema_unref) schemaUnref = nullptr;
-    decltype(&g_settings_new_full) settingsNew = nullptr;
-    decltype(&g_settings_get_boolean) getBoolean = nullptr;
-    decltype(&g_variant_type_equal) typeEqual = nullptr;  // GLib's, found through GIO
-    bool ok = false;
-
-    Gio()
-    {
-        static const SharedLibrary library("libgio-2.0.so.0");
-        ok = library.resolve(sourceDefault, "g_settings_schema_source_get_default")
-            && library.resolve(lookup, "g_settings_schema_source_lookup")
-            && library.resolve(hasKey, "g_settings_schema_has_key")
-            && library.resolve(getKey, "g_settings_schema_get_key")
-            && library.resolve(valueType, "g_settings_schema_key_get_value_type")
-            && library.resolve(keyUnref, "g_settings_schema_key_unref")
-            && library.resolve(schemaUnref, "g_settings_schema_unref")
-            && library.resolve(settingsNew, "g_settings_new_full")
-            && library.resolve(getBoolean, "g_settings_get_boolean")
-            && library.resolve(typeEqual, "g_variant_type_equal");
-    }
+struct Gio : LibraryTable {
+    using LibraryTable::LibraryTable;
+    Function<decltype(g_settings_schema_source_get_default)> sourceDefault{this, "g_settings_schema_source_get_default"};
+    Function<decltype(g_settings_schema_source_lookup)> lookup{this, "g_settings_schema_source_lookup"};
+    Function<decltype(g_settings_schema_has_key)> hasKey{this, "g_settings_schema_has_key"};
+    Function<decltype(g_settings_schema_get_key)> getKey{this, "g_settings_schema_get_key"};
+    Function<decltype(g_settings_schema_key_get_value_type)> valueType{this, "g_settings_schema_key_get_value_type"};
+    Function<decltype(g_settings_schema_key_unref)> keyUnref{this, "g_settings_schema_key_unref"};
+    Function<decltype(g_settings_schema_unref)> schemaUnref{this, "g_settings_schema_unref"};
+    Function<decltype(g_settings_new_full)> settingsNew{this, "g_settings_new_full"};
+    Function<decltype(g_settings_get_boolean)> getBoolean{this, "g_settings_get_boolean"};
+    Function<decltype(g_variant_type_equal)> typeEqual{this, "g_variant_type_equal"};  // GLib's, found through GIO
 };
 
 }  // namespace
@@ -45,31 +30,31 @@ std::optional<bool> gnomeShowBanners()
 {
     static constexpr const char *schemaId = "org.gnome.desktop.notifications";
     static constexpr const char *key = "show-banners";
-    static const Gio gio;
+    static const Gio *const gio = loadedLibrary<Gio>({"libgio-2.0.so.0"});
     // One settings object for the process once the schema is found: it follows the backend's changes.
     static GSettings *settings = [] () -> GSettings * {
-        if (!gio.ok)
+        if (!gio)
             return nullptr;
-        GSettingsSchemaSource *source = gio.sourceDefault();
+        GSettingsSchemaSource *source = gio->sourceDefault();
         if (!source)
             return nullptr;
-        GSettingsSchema *schema = gio.lookup(source, schemaId, TRUE);
+        GSettingsSchema *schema = gio->lookup(source, schemaId, TRUE);
         if (!schema)
             return nullptr;
-        const bool hasKey = gio.hasKey(schema, key);
+        const bool hasKey = gio->hasKey(schema, key);
         GSettings *made = nullptr;
         if (hasKey) {
-            GSettingsSchemaKey *info = gio.getKey(schema, key);
-            if (gio.typeEqual(gio.valueType(info), G_VARIANT_TYPE_BOOLEAN))
-                made = gio.settingsNew(schema, nullptr, nullptr);
-            gio.keyUnref(info);
+            GSettingsSchemaKey *info = gio->getKey(schema, key);
+            if (gio->typeEqual(gio->valueType(info), G_VARIANT_TYPE_BOOLEAN))
+                made = gio->settingsNew(schema, nullptr, nullptr);
+            gio->keyUnref(info);
         }
-        gio.schemaUnref(schema);
+        gio->schemaUnref(schema);
         return made;
     }();
     if (!settings)
         return std::nullopt;
-    return gio.getBoolean(settings, key) != FALSE;
+    return gio->getBoolean(settings, key) != FALSE;
 }
 
 }  // namespace vesk

@@ -405,8 +405,8 @@ namespace {
 InstalledService<ClipPlayer, PulseClipPlayer> installed;
 }
 
-ClipPlayer &ClipPlayer::shared() { return installed.get(); }
+ClipPlayer &clipPlayer() { return installed.get(); }
 
-void ClipPlayer::setShared(ClipPlayer *player) { installed.install(player); }
+void setClipPlayer(ClipPlayer *player) { installed.install(player); }
 
 }  // namespace vesk

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Base/SharedLibrary.h"
+
 #include <pulse/pulseaudio.h>
 #include <pulse/rtclock.h>
 #include <pulse/thread-mainloop.h>
@@ -63,10 +65,11 @@ namespace vesk {
 // libpulse, opened when a sound service first needs it instead of linked: with libsndfile and the
 // codecs it brings, ten libraries that every start would otherwise load before the island shows,
 // while nothing on screen needs sound until then. Where it is missing, sound is simply off.
-struct PulseLibrary {
-#define VESK_PULSE_FUNCTION_POINTER(name) decltype(&::pa_##name) name = nullptr;
-    VESK_PULSE_FUNCTIONS(VESK_PULSE_FUNCTION_POINTER)
-#undef VESK_PULSE_FUNCTION_POINTER
+struct PulseLibrary : LibraryTable {
+    using LibraryTable::LibraryTable;
+#define VESK_PULSE_FUNCTION(name) Function<decltype(::pa_##name)> name{this, "pa_" #name};
+    VESK_PULSE_FUNCTIONS(VESK_PULSE_FUNCTION)
+#undef VESK_PULSE_FUNCTION
 };
 
 // The library with every function above, opened on the first call (from any thread); null when it

@@ -1,5 +1,7 @@
 #include "Platform/linux/QtWebFetcher.h"
 
+#include "Platform/NetworkModule.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -93,7 +95,5 @@ void QtWebFetcher::get(const Request &request, Answer answer)
 }  // namespace vesk
 
 // The network module's entry: the application makes its fetcher through it.
-extern "C" __attribute__((visibility("default"))) vesk::WebFetcher *vesk_make_web_fetcher()
-{
-    return new vesk::QtWebFetcher;
-}
+extern "C" VESK_NETWORK_MODULE_EXPORT const vesk::NetworkModuleEntry<vesk::WebFetcher> vesk_web_fetcher{
+    vesk::networkModuleTag, []() -> vesk::WebFetcher * { return new vesk::QtWebFetcher; }};

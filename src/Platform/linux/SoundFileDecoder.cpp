@@ -19,25 +19,15 @@ namespace {
 
 // libsndfile and its codecs are loaded when the first sound file is read (a lock sound, a sound
 // picked in Settings), not at start.
-struct SndFile {
-    SndFile()
-    {
-        const SharedLibrary library("libsndfile.so.1");
-        ok = library.resolve(openFd, "sf_open_fd") && library.resolve(openVirtual, "sf_open_virtual")
-            && library.resolve(readFrames, "sf_readf_float") && library.resolve(close, "sf_close");
-    }
-    bool ok = false;
-    decltype(&sf_open_fd) openFd = nullptr;
-    decltype(&sf_open_virtual) openVirtual = nullptr;
-    decltype(&sf_readf_float) readFrames = nullptr;
-    decltype(&sf_close) close = nullptr;
+struct SndFile : LibraryTable {
+    using LibraryTable::LibraryTable;
+    Function<decltype(sf_open_fd)> openFd{this, "sf_open_fd"};
+    Function<decltype(sf_open_virtual)> openVirtual{this, "sf_open_virtual"};
+    Function<decltype(sf_readf_float)> readFrames{this, "sf_readf_float"};
+    Function<decltype(sf_close)> close{this, "sf_close"};
 };
 
-const SndFile *sndFile()
-{
-    static const SndFile loaded;
-    return loaded.ok ? &loaded : nullptr;
-}
+const SndFile *sndFile() { return loadedLibrary<SndFile>({"libsndfile.so.1"}); }
 
 }  // namespace
 

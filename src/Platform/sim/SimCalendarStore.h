@@ -8,8 +8,8 @@ namespace vesk {
 // store for its lifetime; every edit posts `changed`, as a real store does after a sync.
 class SimCalendarStore final : public CalendarStore {
 public:
-    SimCalendarStore() { CalendarStore::setShared(this); }
-    ~SimCalendarStore() override { CalendarStore::setShared(nullptr); }
+    SimCalendarStore() { setCalendarStore(this); }
+    ~SimCalendarStore() override { setCalendarStore(nullptr); }
 
     CalendarAccess authorizationStatus() const override { return status_; }
     // A request grants access when nothing was decided yet and leaves every other status as it is;

@@ -16,8 +16,8 @@ public:
         std::string file;  // the file played, empty for a clip
     };
 
-    SimClipPlayer() { ClipPlayer::setShared(this); }
-    ~SimClipPlayer() override { ClipPlayer::setShared(nullptr); }
+    SimClipPlayer() { setClipPlayer(this); }
+    ~SimClipPlayer() override { setClipPlayer(nullptr); }
     SimClipPlayer(const SimClipPlayer &) = delete;
     SimClipPlayer &operator=(const SimClipPlayer &) = delete;
 

@@ -17,8 +17,8 @@ public:
         bool operator==(const Entry &) const = default;
     };
 
-    SimHaptics() { Haptics::setShared(this); }
-    ~SimHaptics() override { Haptics::setShared(nullptr); }
+    SimHaptics() { setHaptics(this); }
+    ~SimHaptics() override { setHaptics(nullptr); }
     SimHaptics(const SimHaptics &) = delete;
     SimHaptics &operator=(const SimHaptics &) = delete;
 

@@ -8,8 +8,8 @@ namespace vesk {
 // lifetime.
 class SimMaterials final : public Materials {
 public:
-    explicit SimMaterials(bool glass = false) : glass(glass) { Materials::setShared(this); }
-    ~SimMaterials() override { Materials::setShared(nullptr); }
+    explicit SimMaterials(bool glass = false) : glass(glass) { setMaterials(this); }
+    ~SimMaterials() override { setMaterials(nullptr); }
     SimMaterials(const SimMaterials &) = delete;
     SimMaterials &operator=(const SimMaterials &) = delete;
 

@@ -10,8 +10,8 @@ namespace vesk {
 // Records the sounds played. Installs itself as the shared service for its lifetime.
 class SimSound final : public Sound {
 public:
-    SimSound() { Sound::setShared(this); }
-    ~SimSound() override { Sound::setShared(nullptr); }
+    SimSound() { setSound(this); }
+    ~SimSound() override { setSound(nullptr); }
     SimSound(const SimSound &) = delete;
     SimSound &operator=(const SimSound &) = delete;
 

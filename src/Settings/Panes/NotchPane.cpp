@@ -24,7 +24,7 @@ kit::Element NotchPane::preview()
 {
     ExpandedNotchPreview p;
     // What the island will do: without a glass material it stays black, whatever the setting.
-    p.fadesToGlass = UserDefaults::standard().value(settings::fadeToGlass) && Materials::shared().hasGlass();
+    p.fadesToGlass = UserDefaults::standard().value(settings::fadeToGlass) && materials().hasGlass();
     p.hoverStyle = Binding<QString>(settings::buttonHoverStyle).get();
     p.showsOutputButton = UserDefaults::standard().value(settings::showOutputButton);
     p.showsVisualizer = UserDefaults::standard().value(settings::showVisualizer);
