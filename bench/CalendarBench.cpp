@@ -3,14 +3,14 @@
 #include "FramePaint.h"
 #include "SimIsland.h"
 
-#include "Island/IslandHover.h"
+#include "Views/Island/IslandHover.h"
 #include "Platform/linux/IcsCalendar.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/Views/CalendarView.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Views/Readouts/CalendarView.h"
 #include "Kit/Palette.h"
 
 #include "Platform/linux/IcsCalendarStore.h"
-#include "Readouts/Views/CalendarPages.h"
+#include "Views/Readouts/CalendarPages.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,8 +3,8 @@
 // process holds once they are shown, and what the store costs at rest, when the 15 s refresh finds
 // nothing new. Also a folder a sync keeps adding to.
 #include "Platform/linux/IcsCalendarStore.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/Views/CalendarPages.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Views/Readouts/CalendarPages.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

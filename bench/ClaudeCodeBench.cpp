@@ -2,7 +2,7 @@
 // (about 2 MB, twenty sessions; a tick reads 1 MiB of it), one after a flood of 256 MB (which a
 // tick skips to its last mebibyte, so it costs what the first does), and one with nothing new (the
 // event file and the status file unchanged since the last tick).
-#include "Extensions/ClaudeCodeExtension.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
 #include "Base/VirtualTime.h"
 
 #include <QTemporaryDir>

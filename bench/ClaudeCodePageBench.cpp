@@ -5,9 +5,9 @@
 
 #include "App/ViewWiring.h"
 #include "Base/VirtualTime.h"
-#include "Extensions/ClaudeCodeExtension.h"
-#include "Extensions/Views/ClaudeCodePage.h"
 #include "Kit/Kit.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
+#include "Views/Extensions/ClaudeCodePage.h"
 
 #include <benchmark/benchmark.h>
 

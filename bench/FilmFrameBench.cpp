@@ -4,10 +4,10 @@
 #include "SimIsland.h"
 
 #include "App/ViewWiring.h"
-#include "Diagnostics/DebugFiles.h"
-#include "Diagnostics/WindowSnapshot.h"
-#include "Island/NotchView.h"
 #include "Kit/Kit.h"
+#include "Views/Diagnostics/DebugFiles.h"
+#include "Views/Diagnostics/WindowSnapshot.h"
+#include "Views/Island/NotchView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // must stay cheap: field reads, arithmetic and at most one cached-font text measurement.
 #include "SimIsland.h"
 
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 
 #include <benchmark/benchmark.h>
 

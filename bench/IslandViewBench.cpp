@@ -4,9 +4,9 @@
 #include "FramePaint.h"
 #include "SimIsland.h"
 
-#include "Island/NotchView.h"
-#include "Island/NotchViewPlan.h"
 #include "Kit/Kit.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Island/NotchViewPlan.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,14 +8,14 @@
 #include "KitNodeSupport.h"
 #include "SimIsland.h"
 
-#include "Readouts/CountdownTimer.h"
-#include "Island/IslandViews.h"
-#include "Island/NotchView.h"
-#include "Island/OpenView.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Views/Island/IslandViews.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Island/OpenView.h"
 #include "Kit/Kit.h"
 #include "Kit/DrawnItems.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "Readouts/Views/CalendarPages.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Views/Readouts/CalendarPages.h"
 
 #include <benchmark/benchmark.h>
 

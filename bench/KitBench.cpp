@@ -1,7 +1,7 @@
 // Kit: painting a frame of island-like content, and reconciling an unchanged description.
 #include "FramePaint.h"
 
-#include "Island/IslandShape.h"
+#include "Views/Island/IslandShape.h"
 #include "Kit/Blur.h"
 #include "Kit/Kit.h"
 #include "Base/VirtualTime.h"

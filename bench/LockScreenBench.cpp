@@ -4,10 +4,10 @@
 #include "FramePaint.h"
 #include "SimIsland.h"
 
-#include "LockScreen/LockNotchView.h"
-#include "LockScreen/LockScreenView.h"
-#include "LockScreen/LockSounds.h"
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Views/LockScreen/LockNotchView.h"
+#include "Views/LockScreen/LockScreenView.h"
+#include "Views/LockScreen/LockSounds.h"
 
 #include <benchmark/benchmark.h>
 

@@ -12,15 +12,15 @@
 #include "KitNodeSupport.h"
 #include "SimIsland.h"
 
-#include "Island/IslandViews.h"
-#include "Island/NotchView.h"
-#include "Island/OpenView.h"
+#include "Views/Island/IslandViews.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Island/OpenView.h"
 #include "Kit/Kit.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "NowPlaying/Views/LiveActivityView.h"
-#include "NowPlaying/Views/MediaPlayerView.h"
-#include "NowPlaying/Views/ScrubberView.h"
-#include "Island/IslandHover.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Views/NowPlaying/LiveActivityView.h"
+#include "Views/NowPlaying/MediaPlayerView.h"
+#include "Views/NowPlaying/ScrubberView.h"
+#include "Views/Island/IslandHover.h"
 
 #include <benchmark/benchmark.h>
 

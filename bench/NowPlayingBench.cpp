@@ -2,9 +2,9 @@
 // PNG) read, decoded and published with its accent colour; a same-track line that keeps its
 // artwork; the accent of a 600 x 600 image; and a pinned player left idle, which must not be asked
 // anything.
-#include "NowPlaying/ArtworkImage.h"
+#include "Services/NowPlaying/ArtworkImage.h"
 #include "Model/Defaults.h"
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/sim/SimCompanionHost.h"
 #include "Platform/sim/SimDesktopApps.h"

@@ -4,12 +4,12 @@
 // so the frames count the CPU time of the whole process.
 #include "FramePaint.h"
 
-#include "Settings/Previews/CalendarPagePreview.h"
-#include "Settings/Previews/ClosedNotchPreview.h"
-#include "Settings/Previews/ExpandedNotchPreview.h"
-#include "Settings/Previews/ExternalDisplayPreview.h"
-#include "Settings/Previews/HoverStylePreview.h"
-#include "Settings/Previews/LockScreenPreview.h"
+#include "Views/Settings/Previews/CalendarPagePreview.h"
+#include "Views/Settings/Previews/ClosedNotchPreview.h"
+#include "Views/Settings/Previews/ExpandedNotchPreview.h"
+#include "Views/Settings/Previews/ExternalDisplayPreview.h"
+#include "Views/Settings/Previews/HoverStylePreview.h"
+#include "Views/Settings/Previews/LockScreenPreview.h"
 
 #include "Kit/Kit.h"
 #include "Base/VirtualTime.h"

@@ -6,7 +6,6 @@
 #include "Base/TimerFdDriver.h"
 #include "Model/Defaults.h"
 #include "Model/ReadoutRules.h"
-#include "NowPlaying/VolumeService.h"
 #include "Platform/linux/SysfsBacklight.h"
 #include "Platform/sim/SimAccessibilityTrust.h"
 #include "Platform/sim/SimBacklight.h"
@@ -15,6 +14,7 @@
 #include "Platform/sim/SimKeyboardState.h"
 #include "Platform/sim/SimMediaKeyGrab.h"
 #include "Platform/sim/SimPowerSupply.h"
+#include "Services/NowPlaying/VolumeService.h"
 
 #include "SimIsland.h"
 

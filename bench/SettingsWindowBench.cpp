@@ -5,7 +5,7 @@
 #include "App/SettingsHost.h"
 #include "Platform/UserDefaults.h"
 #include "Base/VirtualTime.h"
-#include "Settings/SettingsWindow.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QImage>
 

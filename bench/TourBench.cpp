@@ -5,9 +5,9 @@
 #include "FramePaint.h"
 #include "TourIsland.h"
 
-#include "Island/NotchView.h"
 #include "Kit/Kit.h"
-#include "Onboarding/OnboardingIslandView.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Onboarding/OnboardingIslandView.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,11 +3,11 @@
 #include "SimIsland.h"
 
 #include "App/ViewWiring.h"
-#include "Island/NotchView.h"
 #include "Kit/Kit.h"
-#include "Onboarding/OnboardingIslandView.h"
 #include "Platform/sim/SimAccessibilityTrust.h"
 #include "Platform/sim/SimLoginItem.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Onboarding/OnboardingIslandView.h"
 
 namespace vesk::bench {
 

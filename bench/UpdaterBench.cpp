@@ -1,7 +1,7 @@
 #include "SigningKeySupport.h"
 
-#include "Updater/UpdateManifest.h"
-#include "Updater/UpdateVerifier.h"
+#include "Services/Updater/UpdateManifest.h"
+#include "Services/Updater/UpdateVerifier.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,8 +3,8 @@
 // fuzzer links the extension's own files alone. Include it in one file per fuzzer.
 #pragma once
 
-#include "Extensions/ClaudeCodeExtension.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
+#include "Services/Extensions/ExtensionStore.h"
 #include "Base/Log.h"
 #include "Kit/Font.h"
 

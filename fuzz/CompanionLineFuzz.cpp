@@ -1,8 +1,8 @@
 // Fuzzes the application's reader of companion lines. Besides crashes and undefined behaviour it
 // checks the depth-limited parse every outside JSON goes through against the parser's own count of
 // nesting, and that a decoded line holds exactly the values the text gave its keys.
-#include "NowPlaying/NowPlayingPayload.h"
 #include "Platform/JsonText.h"
+#include "Services/NowPlaying/NowPlayingPayload.h"
 
 #include <algorithm>
 #include <climits>

@@ -4,7 +4,7 @@
 // consume, decode, apply, commit and the artwork decoder. Besides crashes, undefined behaviour and
 // leaks it checks what the service publishes after every step.
 #include "Model/Defaults.h"
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/sim/SimCompanionHost.h"
 #include "Platform/sim/SimDesktopApps.h"

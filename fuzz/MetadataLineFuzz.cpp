@@ -4,7 +4,7 @@
 // is published twice (the second time the artwork is the same). Every line must decode, carry the
 // player's values exactly (text cut to the field limit on a character boundary), and stay within
 // the limits the application relies on.
-#include "NowPlaying/NowPlayingPayload.h"
+#include "Services/NowPlaying/NowPlayingPayload.h"
 #include "TrackWatch/LineBuilder.h"
 #include "TrackWatch/MprisPlayer.h"
 #include "TrackWatch/NowPlayingSnapshot.h"

@@ -3,8 +3,8 @@
 // checks that the Base64 decoder accepts only what Qt's own strict mode accepts, with the same
 // bytes, and that an accepted manifest holds what its rules promise.
 #include "Platform/BundleInfo.h"
-#include "Updater/UpdateManifest.h"
-#include "Updater/UpdateVerifier.h"
+#include "Services/Updater/UpdateManifest.h"
+#include "Services/Updater/UpdateVerifier.h"
 
 #include <QByteArray>
 

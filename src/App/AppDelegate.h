@@ -7,10 +7,10 @@
 #include "Base/Lifetime.h"
 #include "Base/MainQueue.h"
 #include "Base/Signal.h"
-#include "Readouts/BatteryService.h"
-#include "Readouts/DownloadMonitor.h"
-#include "Readouts/MediaKeyTap.h"
-#include "Readouts/SystemMonitor.h"
+#include "Services/Readouts/BatteryService.h"
+#include "Services/Readouts/DownloadMonitor.h"
+#include "Services/Readouts/MediaKeyTap.h"
+#include "Services/Readouts/SystemMonitor.h"
 
 #include <QProcessEnvironment>
 

@@ -3,13 +3,13 @@
 #include "App/AppDelegate.h"
 
 #include "App/SettingsHost.h"
-#include "Diagnostics/DebugBackdrop.h"
-#include "Diagnostics/DebugDiagnostics.h"
-#include "Island/NotchWindowController.h"
-#include "LockScreen/LockScreenController.h"
 #include "Model/NotchViewModel.h"
 #include "Platform/Screens.h"
-#include "Settings/SettingsWindow.h"
+#include "Views/Diagnostics/DebugBackdrop.h"
+#include "Views/Diagnostics/DebugDiagnostics.h"
+#include "Views/Island/NotchWindowController.h"
+#include "Views/LockScreen/LockScreenController.h"
+#include "Views/Settings/SettingsWindow.h"
 
 
 namespace vesk {

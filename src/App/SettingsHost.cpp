@@ -4,10 +4,10 @@
 #include "Platform/AppIcon.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowWorkspace.h"
-#include "Settings/PaneKit/PaneScaffold.h"
-#include "Settings/Panes/AboutPane.h"
-#include "Settings/SettingsWindow.h"
-#include "Updater/Updater.h"
+#include "Services/Updater/Updater.h"
+#include "Views/Settings/PaneKit/PaneScaffold.h"
+#include "Views/Settings/Panes/AboutPane.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include "VeskVersion.h"
 

@@ -2,7 +2,7 @@
 
 #include "Base/MainQueue.h"
 #include "Platform/UserDefaults.h"
-#include "Settings/SettingsView.h"
+#include "Views/Settings/SettingsView.h"
 
 #include <QProcessEnvironment>
 #include <QRect>

@@ -2,7 +2,7 @@
 #include "App/LaunchOptions.h"
 #include "App/MenuBarTray.h"
 #include "App/SingleInstance.h"
-#include "Island/NotchWindowController.h"
+#include "Views/Island/NotchWindowController.h"
 #include "Base/MainQueue.h"
 #include "Base/UnixSignals.h"
 #include "Platform/DisplayAccess.h"

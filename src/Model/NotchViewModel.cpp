@@ -2,19 +2,19 @@
 
 #include "Base/Overloaded.h"
 #include "Model/Defaults.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ExtensionStore.h"
 #include "Model/SpaceSwipeDetector.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "NowPlaying/VolumeService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/VolumeService.h"
 #include "Platform/AudioDevices.h"
 #include "Platform/Haptics.h"
 #include "Platform/Screens.h"
 #include "Platform/Sound.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/CountdownTimer.h"
-#include "Updater/Updater.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Services/Updater/Updater.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "Model/IslandTypes.h"
 #include "Model/Peek.h"
-#include "NowPlaying/AudioOutput.h"
+#include "Services/NowPlaying/AudioOutput.h"
 #include "Platform/Haptics.h"
 #include "Base/MainQueue.h"
 #include "Base/Observed.h"

@@ -3,7 +3,7 @@
 
 #include "Model/NotchViewModel.h"
 
-#include "NowPlaying/VolumeService.h"
+#include "Services/NowPlaying/VolumeService.h"
 #include "Platform/AudioDevices.h"
 #include "Model/Defaults.h"
 

@@ -6,9 +6,9 @@
 #include "Kit/Font.h"
 #include "Kit/TextWrap.h"
 #include "Kit/Transaction.h"
-#include "Readouts/CountdownTimer.h"
-#include "Updater/UpdateNotes.h"
-#include "Updater/Updater.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Services/Updater/UpdateNotes.h"
+#include "Services/Updater/Updater.h"
 
 #include <QDateTime>
 #include <QLocale>

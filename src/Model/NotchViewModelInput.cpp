@@ -4,7 +4,7 @@
 #include "Model/Motion.h"
 #include "Kit/Transaction.h"
 #include "Model/Defaults.h"
-#include "Readouts/CalendarService.h"
+#include "Services/Readouts/CalendarService.h"
 
 #include <algorithm>
 

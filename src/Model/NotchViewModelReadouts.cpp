@@ -1,12 +1,12 @@
 // Readouts, the ongoing activity and the previews of the island model.
 #include "Model/NotchViewModel.h"
 
-#include "Extensions/ExtensionStore.h"
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/Extensions/ExtensionStore.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 #include "Platform/Sound.h"
 #include "Model/Defaults.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/CountdownTimer.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Services/Readouts/CountdownTimer.h"
 
 #include <QDateTime>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Extensions/ExtensionActivity.h"
+#include "Services/Extensions/ExtensionActivity.h"
 
 #include <QColor>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Model/ReadoutRules.h"
 
 #include "Model/NotchViewModel.h"
-#include "NowPlaying/VolumeService.h"
+#include "Services/NowPlaying/VolumeService.h"
 #include "Model/Defaults.h"
 
 #include <QTextBoundaryFinder>

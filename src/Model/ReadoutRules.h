@@ -1,14 +1,14 @@
 #pragma once
 
-#include "Extensions/ExtensionActivity.h"
+#include "Services/Extensions/ExtensionActivity.h"
 #include "Platform/Backlight.h"
 #include "Base/Lifetime.h"
 #include "Base/Signal.h"
 #include "Base/Signal.h"
-#include "Readouts/BatteryService.h"
-#include "Readouts/DownloadMonitor.h"
-#include "Readouts/MediaKeyTap.h"
-#include "Readouts/SystemMonitor.h"
+#include "Services/Readouts/BatteryService.h"
+#include "Services/Readouts/DownloadMonitor.h"
+#include "Services/Readouts/MediaKeyTap.h"
+#include "Services/Readouts/SystemMonitor.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "App/AppDelegate.h"
-#include "Diagnostics/DebugBackdrop.h"
-#include "Diagnostics/DebugDiagnostics.h"
 #include "Platform/sim/SimPowerSupply.h"
 #include "Platform/sim/SimScreenLock.h"
+#include "Views/Diagnostics/DebugBackdrop.h"
+#include "Views/Diagnostics/DebugDiagnostics.h"
 
 #include "Model/IslandTestSupport.h"
 #include "SignalSupport.h"

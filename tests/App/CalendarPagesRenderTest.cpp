@@ -1,10 +1,10 @@
 // The calendar and timer pages drawn with a real island model.
 #include "Model/IslandTestSupport.h"
 
-#include "Island/IslandHover.h"
-#include "Readouts/UserCalendar.h"
-#include "Readouts/Views/CalendarView.h"
-#include "Readouts/Views/TimerView.h"
+#include "Services/Readouts/UserCalendar.h"
+#include "Views/Island/IslandHover.h"
+#include "Views/Readouts/CalendarView.h"
+#include "Views/Readouts/TimerView.h"
 
 #include <QImage>
 

@@ -3,16 +3,16 @@
 // the panel holds equal a full repaint of the same frame (within one level), and a frame in which
 // only the bars move repaints the bars alone.
 #include "App/ViewWiring.h"
-#include "Island/NotchView.h"
-#include "Island/NotchWindowController.h"
-#include "Island/SimFactorySupport.h"
 #include "Kit/ImageDifferenceSupport.h"
 #include "Kit/Kit.h"
 #include "Model/IslandTestSupport.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "Onboarding/OnboardingIslandView.h"
 #include "Platform/sim/SimPanelWindow.h"
 #include "Platform/sim/SimPointerMonitor.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Views/Island/NotchView.h"
+#include "Views/Island/NotchWindowController.h"
+#include "Views/Island/SimFactorySupport.h"
+#include "Views/Onboarding/OnboardingIslandView.h"
 
 #include <functional>
 

@@ -3,11 +3,11 @@
 #include "Model/Defaults.h"
 #include "Model/NotchViewModel.h"
 #include "Model/SpaceSwipeDetector.h"
-#include "NowPlaying/VolumeService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/linux/PulseAudioOutputs.h"
 #include "Platform/sim/SimSwipeSource.h"
 #include "Platform/sim/SimWorkspace.h"
+#include "Services/NowPlaying/VolumeService.h"
 
 #include "TestSupport.h"
 

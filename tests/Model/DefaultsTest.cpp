@@ -1,5 +1,5 @@
 #include "Model/Defaults.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ExtensionStore.h"
 #include "Platform/AtomicFile.h"
 
 #include "TestSupport.h"

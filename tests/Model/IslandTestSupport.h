@@ -7,11 +7,11 @@
 
 #include "Model/Defaults.h"
 #include "Model/NotchViewModel.h"
-#include "Extensions/ExtensionStore.h"
-#include "Extensions/SimulatedExtension.h"
+#include "Services/Extensions/ExtensionStore.h"
+#include "Services/Extensions/SimulatedExtension.h"
 #include "Model/SpaceSwipeDetector.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "NowPlaying/VolumeService.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/VolumeService.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/sim/SimAccessibilityTrust.h"
 #include "Platform/sim/SimAudioDevices.h"
@@ -27,9 +27,9 @@
 #include "Platform/sim/SimWorkspace.h"
 #include "Platform/sim/SimSound.h"
 #include "Base/VirtualTime.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/CountdownTimer.h"
-#include "Updater/Updater.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Services/Updater/Updater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Model/ReadoutRules.h"
-#include "NowPlaying/VolumeService.h"
 #include "Platform/sim/SimPowerSupply.h"
+#include "Services/NowPlaying/VolumeService.h"
 
 #include "Model/IslandTestSupport.h"
 

@@ -2,14 +2,14 @@
 // from the notes paragraph measured as Kit's multi-line text, and the card laid out at that size
 // needs exactly that room: for notes of one, two and three lines, for longer notes cut at three
 // and for a line that just fits the paragraph's width.
-#include "Island/KitNodeSupport.h"
 #include "IslandTestSupport.h"
+#include "Views/Island/KitNodeSupport.h"
 
 #include "Kit/Kit.h"
 #include "Kit/Primitives.h"
-#include "Updater/UpdateNotes.h"
-#include "Updater/Views/UpdateIslandView.h"
-#include "Updater/Views/UpdateMetrics.h"
+#include "Services/Updater/UpdateNotes.h"
+#include "Views/Updater/UpdateIslandView.h"
+#include "Views/Updater/UpdateMetrics.h"
 
 #include <cstring>
 

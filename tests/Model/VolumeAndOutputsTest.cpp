@@ -1,6 +1,6 @@
 #include "IslandTestSupport.h"
 
-#include "NowPlaying/VolumeService.h"
+#include "Services/NowPlaying/VolumeService.h"
 
 using namespace vesk;
 using vesk::test::IslandTest;

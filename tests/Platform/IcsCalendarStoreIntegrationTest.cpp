@@ -3,7 +3,7 @@
 #include "Base/Clock.h"
 #include "Base/MainQueue.h"
 #include "Base/VirtualTime.h"
-#include "Readouts/CalendarService.h"
+#include "Services/Readouts/CalendarService.h"
 #include "TestSupport.h"
 
 #include <QDir>

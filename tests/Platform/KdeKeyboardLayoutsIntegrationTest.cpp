@@ -3,8 +3,8 @@
 // service going and coming back, and answers or signals that are not the service's own.
 #include "Platform/linux/KdeKeyboardLayouts.h"
 
-#include "LockScreen/PrivateBusSupport.h"
 #include "TestSupport.h"
+#include "Views/LockScreen/PrivateBusSupport.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>

@@ -4,7 +4,7 @@
 #include "TestSupport.h"
 #include "Platform/NetworkModule.h"
 #include "Platform/WebFetcher.h"
-#include "Updater/UpdateTransport.h"
+#include "Services/Updater/UpdateTransport.h"
 
 #include <gtest/gtest.h>
 

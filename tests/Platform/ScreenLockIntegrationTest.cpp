@@ -1,8 +1,8 @@
 // The session's lock from screen savers and logind, each on a D-Bus daemon of the test's own.
 #include "Platform/linux/DBusScreenLock.h"
 
-#include "LockScreen/PrivateBusSupport.h"
 #include "TestSupport.h"
+#include "Views/LockScreen/PrivateBusSupport.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusMessage>

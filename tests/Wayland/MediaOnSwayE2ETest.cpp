@@ -2,7 +2,7 @@
 // plays a generated tone on a D-Bus daemon of the test's own, the island shows it beside the notch,
 // opens on its media page with the track's title, and its play/pause button, clicked with the
 // compositor's pointer, pauses and resumes mpv.
-#include "LockScreen/PrivateBusSupport.h"
+#include "Views/LockScreen/PrivateBusSupport.h"
 #include "App/SignalSupport.h"
 #include "WaylandSupport.h"
 

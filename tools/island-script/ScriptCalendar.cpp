@@ -4,12 +4,12 @@
 #include "ScriptValues.h"
 
 #include "Model/NotchViewModel.h"
-#include "Readouts/Views/CalendarPages.h"
+#include "Views/Readouts/CalendarPages.h"
 #include "Platform/linux/IcsCalendarStore.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/CountdownTimer.h"
-#include "Readouts/UserCalendar.h"
-#include "Readouts/Views/MonthGrid.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Services/Readouts/UserCalendar.h"
+#include "Views/Readouts/MonthGrid.h"
 
 #include <QDir>
 

@@ -3,8 +3,8 @@
 #include "ScriptError.h"
 #include "ScriptValues.h"
 
-#include "Extensions/ClaudeCodeExtension.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
+#include "Services/Extensions/ExtensionStore.h"
 
 #include <QFile>
 

@@ -4,12 +4,12 @@
 #include "ScriptValues.h"
 
 #include "App/SettingsHost.h"
-#include "Island/NotchView.h"
 #include "Kit/Tree.h"
-#include "LockScreen/LockScreenController.h"
 #include "Platform/sim/SimScreens.h"
-#include "Readouts/CountdownTimer.h"
-#include "Settings/SettingsWindow.h"
+#include "Services/Readouts/CountdownTimer.h"
+#include "Views/Island/NotchView.h"
+#include "Views/LockScreen/LockScreenController.h"
+#include "Views/Settings/SettingsWindow.h"
 
 #include <QProcessEnvironment>
 

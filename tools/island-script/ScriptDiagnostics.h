@@ -2,7 +2,7 @@
 
 #include "ScriptModule.h"
 
-#include "Diagnostics/DebugDiagnostics.h"
+#include "Views/Diagnostics/DebugDiagnostics.h"
 
 #include <map>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "ScriptError.h"
 #include "ScriptValues.h"
 
-#include "Extensions/ExtensionStore.h"
-#include "Extensions/SystemStatsExtension.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Extensions/ExtensionStore.h"
+#include "Services/Extensions/SystemStatsExtension.h"
 
 #include <cstdio>
 

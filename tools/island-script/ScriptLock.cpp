@@ -4,9 +4,9 @@
 #include "ScriptPointing.h"
 #include "ScriptValues.h"
 
-#include "Diagnostics/WindowSnapshot.h"
-#include "LockScreen/LockSounds.h"
 #include "Platform/sim/SimPanelWindow.h"
+#include "Views/Diagnostics/WindowSnapshot.h"
+#include "Views/LockScreen/LockSounds.h"
 
 #include <QFile>
 

@@ -3,9 +3,9 @@
 #include "ScriptModule.h"
 
 #include "App/LockReaction.h"
-#include "LockScreen/LockScreenController.h"
 #include "Platform/sim/SimClipPlayer.h"
 #include "Platform/sim/SimScreenLock.h"
+#include "Views/LockScreen/LockScreenController.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "ScriptError.h"
 #include "ScriptValues.h"
 
-#include "NowPlaying/ScriptedPlayer.h"
+#include "Services/NowPlaying/ScriptedPlayer.h"
 
 #include <QDBusObjectPath>
 #include <QImage>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "NowPlaying/NowPlayingService.h"
 #include "Platform/sim/SimCompanionHost.h"
 #include "Platform/sim/SimDesktopApps.h"
 #include "Platform/sim/SimMprisBus.h"
 #include "Platform/sim/SimWebFetcher.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 
 #include <map>
 #include <set>

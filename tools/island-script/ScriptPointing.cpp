@@ -1,10 +1,10 @@
 #include "ScriptPointing.h"
 
-#include "Diagnostics/DrawnItemList.h"
 #include "Kit/DrawnItems.h"
 #include "Kit/SymbolWeight.h"
 #include "ScriptError.h"
 #include "ScriptValues.h"
+#include "Views/Diagnostics/DrawnItemList.h"
 
 #include <algorithm>
 #include <cmath>

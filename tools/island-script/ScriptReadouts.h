@@ -7,10 +7,10 @@
 #include "Platform/sim/SimKeyboardState.h"
 #include "Platform/sim/SimMediaKeyGrab.h"
 #include "Platform/sim/SimPowerSupply.h"
-#include "Readouts/BatteryService.h"
-#include "Readouts/DownloadMonitor.h"
-#include "Readouts/MediaKeyTap.h"
-#include "Readouts/SystemMonitor.h"
+#include "Services/Readouts/BatteryService.h"
+#include "Services/Readouts/DownloadMonitor.h"
+#include "Services/Readouts/MediaKeyTap.h"
+#include "Services/Readouts/SystemMonitor.h"
 
 #include <functional>
 #include <map>

@@ -6,12 +6,12 @@
 #include "ScriptValues.h"
 
 #include "Model/Defaults.h"
-#include "Extensions/SimulatedExtension.h"
-#include "NowPlaying/NowPlayingService.h"
-#include "NowPlaying/VolumeService.h"
+#include "Services/Extensions/SimulatedExtension.h"
+#include "Services/NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/VolumeService.h"
 #include "Platform/UserDefaults.h"
-#include "Readouts/CalendarService.h"
-#include "Readouts/CountdownTimer.h"
+#include "Services/Readouts/CalendarService.h"
+#include "Services/Readouts/CountdownTimer.h"
 
 #include <QFile>
 

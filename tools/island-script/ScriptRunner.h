@@ -12,7 +12,7 @@
 #include "ScriptSettings.h"
 #include "ScriptNowPlaying.h"
 #include "ScriptViews.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ExtensionStore.h"
 #include "Model/SpaceSwipeDetector.h"
 #include "Platform/sim/SimAudioDevices.h"
 #include "Platform/sim/SimCalendarStore.h"
@@ -22,7 +22,7 @@
 #include "Platform/sim/SimWorkspace.h"
 #include "Platform/sim/SimSound.h"
 #include "Base/VirtualTime.h"
-#include "Readouts/DownloadMonitor.h"
+#include "Services/Readouts/DownloadMonitor.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,11 +2,11 @@
 
 #include "App/SettingsHost.h"
 #include "Kit/Kit.h"
-#include "Onboarding/TourRows.h"
 #include "Platform/sim/SimCalendarStore.h"
 #include "ScriptError.h"
 #include "ScriptPointing.h"
 #include "ScriptValues.h"
+#include "Views/Onboarding/TourRows.h"
 
 #include <QProcessEnvironment>
 

@@ -1,11 +1,11 @@
 #include "ScriptTourDemo.h"
 
 #include "Kit/Kit.h"
-#include "Onboarding/GestureDemo.h"
-#include "Onboarding/GesturesStep.h"
 #include "ScriptError.h"
 #include "ScriptPointing.h"
 #include "ScriptValues.h"
+#include "Views/Onboarding/GestureDemo.h"
+#include "Views/Onboarding/GesturesStep.h"
 
 #include <optional>
 

@@ -6,7 +6,7 @@
 #include "App/SettingsHost.h"
 #include "Model/Defaults.h"
 #include "Platform/BundleInfo.h"
-#include "Updater/UpdateInstaller.h"
+#include "Services/Updater/UpdateInstaller.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "ScriptModule.h"
 
 #include "Base/MainQueue.h"
-#include "Updater/SimUpdater.h"
+#include "Services/Updater/SimUpdater.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Model/Peek.h"
-#include "Extensions/ExtensionActivity.h"
-#include "NowPlaying/Track.h"
+#include "Services/Extensions/ExtensionActivity.h"
+#include "Services/NowPlaying/Track.h"
 #include "Platform/AudioDevices.h"
 #include "Platform/CalendarStore.h"
 

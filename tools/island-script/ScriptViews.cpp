@@ -1,10 +1,10 @@
 #include "ScriptViews.h"
 
 
-#include "Diagnostics/LayerDump.h"
-#include "Diagnostics/WindowSnapshot.h"
+#include "Views/Diagnostics/LayerDump.h"
+#include "Views/Diagnostics/WindowSnapshot.h"
 #include "App/ViewWiring.h"
-#include "Island/NotchView.h"
+#include "Views/Island/NotchView.h"
 #include "ScriptError.h"
 #include "ScriptValues.h"
 

@@ -1,8 +1,8 @@
 #include "RenderScenes.h"
 
 #include "Model/Motion.h"
-#include "Island/IslandShape.h"
-#include "Island/NotchBottomEdge.h"
+#include "Views/Island/IslandShape.h"
+#include "Views/Island/NotchBottomEdge.h"
 #include "Kit/Kit.h"
 #include "Base/VirtualTime.h"
 

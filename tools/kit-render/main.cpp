@@ -8,9 +8,9 @@
 // Exit status: 0 on success, 1 when the file cannot be written, 2 for a bad command line.
 #include "RenderScenes.h"
 
-#include "Island/IslandShape.h"
-#include "Island/NotchBottomEdge.h"
-#include "Island/NotchShape.h"
+#include "Views/Island/IslandShape.h"
+#include "Views/Island/NotchBottomEdge.h"
+#include "Views/Island/NotchShape.h"
 #include "Kit/Kit.h"
 #include "Base/VirtualTime.h"
 

@@ -8,8 +8,8 @@
 // changed a published field, and on print, one JSON line of the published state. A line that is
 // no command is reported on standard error and skipped. End of input: exit 0.
 #include "Model/Defaults.h"
-#include "NowPlaying/MediaCommand.h"
-#include "NowPlaying/NowPlayingService.h"
+#include "Services/NowPlaying/MediaCommand.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 #include "Base/Clock.h"
 #include "Platform/JsonText.h"
 #include "Base/MainQueue.h"

@@ -4,7 +4,7 @@
 #include "ScriptRunner.h"
 
 #include "Platform/JsonText.h"
-#include "Settings/SettingsView.h"
+#include "Views/Settings/SettingsView.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -3,12 +3,12 @@
 #include "Kit/DrawnItems.h"
 #include "Platform/JsonText.h"
 #include "Base/VirtualTime.h"
-#include "Settings/Previews/CalendarPagePreview.h"
-#include "Settings/Previews/ClosedNotchPreview.h"
-#include "Settings/Previews/ExpandedNotchPreview.h"
-#include "Settings/Previews/ExternalDisplayPreview.h"
-#include "Settings/Previews/HoverStylePreview.h"
-#include "Settings/Previews/LockScreenPreview.h"
+#include "Views/Settings/Previews/CalendarPagePreview.h"
+#include "Views/Settings/Previews/ClosedNotchPreview.h"
+#include "Views/Settings/Previews/ExpandedNotchPreview.h"
+#include "Views/Settings/Previews/ExternalDisplayPreview.h"
+#include "Views/Settings/Previews/HoverStylePreview.h"
+#include "Views/Settings/Previews/LockScreenPreview.h"
 
 #include <QImage>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "ViewCommand.h"
 
 #include "App/ViewWiring.h"
-#include "Extensions/ClaudeCodeExtension.h"
-#include "Extensions/ExtensionStore.h"
-#include "Extensions/Views/ClaudeCodeSettings.h"
 #include "Platform/UserDefaults.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
+#include "Services/Extensions/ExtensionStore.h"
+#include "Views/Extensions/ClaudeCodeSettings.h"
 
 #include <QLabel>
 #include <QPushButton>

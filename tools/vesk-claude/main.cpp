@@ -21,8 +21,8 @@
 // Exit status 2 for a bad command line or input line.
 #include "ViewCommand.h"
 
-#include "Extensions/ClaudeCodeExtension.h"
-#include "Extensions/ExtensionStore.h"
+#include "Services/Extensions/ClaudeCodeExtension.h"
+#include "Services/Extensions/ExtensionStore.h"
 #include "Base/VirtualTime.h"
 #include "Platform/UserDefaults.h"
 
