@@ -198,6 +198,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool allowsHits(const Node &) const override { return !hidden; }
     bool drawsNothing(const Node &) const override { return hidden; }
+    bool hidesContent() const override { return hidden; }
     void describe(const Node &, QString &out) const override;
     bool hidden;
 };
