@@ -319,6 +319,30 @@ bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const Q
            && outline.contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
 }
 
+bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
+{
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return !damage.isEmpty();
+    // Half a pixel of room for the curve's flattening and Qt's fixed-point coordinates.
+    constexpr double room = 0.5;
+    const QRectF reach = toDevice.mapRect(outline.boundingRect()).adjusted(-1, -1, 1, 1);
+    // Mostly all of it lies well inside (the bars of a closed island): one test of the curve.
+    const QRectF around = QRectF(damage.boundingRect()).adjusted(-room, -room, room, room);
+    if (!around.intersects(reach) || outline.contains(toLocal.mapRect(around)))
+        return false;
+    for (const QRect &r : damage) {
+        const QRectF box = QRectF(r).adjusted(-room, -room, room, room);
+        if (!box.intersects(reach))
+            continue;
+        const QRectF local = toLocal.mapRect(box);
+        if (!outline.contains(local) && outline.intersects(local))
+            return true;
+    }
+    return false;
+}
+
 bool clipIsCurved(const Node &node, const QTransform &toDevice)
 {
     const AnyShape *shape = node.spec().clipShape();
