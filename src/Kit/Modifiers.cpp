@@ -304,10 +304,37 @@ Layering OpacitySpec::layering(const Node &node) const { return {.layered = fade
 
 double OpacitySpec::groupOpacity(const Node &node) const { return std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0); }
 
+namespace {
+
+// A shape's outline as last built, kept in its node: a frame asks a clip for it when it finds its
+// damage and again when it paints, a fade or blur around a shape when it sizes its layer, and a
+// curve costs more to build than a frame of bars to draw.
+struct KeptOutline {
+    AnyShape shape;
+    QSizeF size;
+    std::vector<double> values;
+    QPainterPath path;
+};
+
+}  // namespace
+
+QPainterPath outlineOf(const Node &node, const AnyShape &shape)
+{
+    std::vector<double> values = presentedData(node, shape.data.size());
+    auto *kept = std::any_cast<KeptOutline>(&node.state);
+    if (kept && kept->size == node.size() && kept->values == values && kept->shape == shape)
+        return kept->path;
+    QPainterPath path = shape.path(QRectF(QPointF(0, 0), node.size()), values);
+    // Only a node that keeps nothing else of its own holds it.
+    if (kept || !node.state.has_value())
+        node.state = KeptOutline{shape, node.size(), std::move(values), path};
+    return path;
+}
+
 QPainterPath clipOutline(const Node &node)
 {
     const AnyShape *shape = node.spec().clipShape();
-    return shape ? shape->path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape->data.size())) : QPainterPath();
+    return shape ? outlineOf(node, *shape) : QPainterPath();
 }
 
 bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
@@ -327,10 +354,13 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const QP
         return !damage.isEmpty();
     // Half a pixel of room for the curve's flattening and Qt's fixed-point coordinates.
     constexpr double room = 0.5;
-    const QRectF reach = toDevice.mapRect(outline.boundingRect()).adjusted(-1, -1, 1, 1);
     // Mostly all of it lies well inside (the bars of a closed island): one test of the curve.
     const QRectF around = QRectF(damage.boundingRect()).adjusted(-room, -room, room, room);
-    if (!around.intersects(reach) || outline.contains(toLocal.mapRect(around)))
+    if (outline.contains(toLocal.mapRect(around)))
+        return false;
+    // The control points hold the curve: what lies clear of them is clear of it.
+    const QRectF reach = toDevice.mapRect(outline.controlPointRect()).adjusted(-1, -1, 1, 1);
+    if (!around.intersects(reach))
         return false;
     for (const QRect &r : damage) {
         const QRectF box = QRectF(r).adjusted(-room, -room, room, room);

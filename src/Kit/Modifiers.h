@@ -251,6 +251,9 @@ bool fadesThroughLayer(const Node &node);
 // The outline a clipping node clips to, in its coordinates (empty for a node that clips nothing),
 // and whether that clip is curved on the device: anything but a rectangle that stays one.
 QPainterPath clipOutline(const Node &node);
+// `shape`'s outline in `node`'s rectangle with its presented numbers, built again only when they
+// or the rectangle change (kept in the node where it holds no other state).
+QPainterPath outlineOf(const Node &node, const AnyShape &shape);
 bool clipIsCurved(const Node &node, const QTransform &toDevice);
 // Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
 // device by `toDevice`): clipping a repaint of it there changes nothing.
