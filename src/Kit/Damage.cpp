@@ -220,7 +220,7 @@ private:
     // clear of it).
     static bool clipDrawnAlike(const WholePart &clip, const QRegion &damage)
     {
-        return !damageMeetsEdge(damage, clip.own, clipOutline(*clip.clip));
+        return !damageMeetsEdge(damage, clip.own, *clip.clip);
     }
 
     void pushLayer(const QRectF &layer) { pushWhole({layer}); }

@@ -258,10 +258,13 @@ bool clipIsCurved(const Node &node, const QTransform &toDevice);
 // Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
 // device by `toDevice`): clipping a repaint of it there changes nothing.
 bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
-// Whether a pixel of `damage` may hold the antialiased edge of `outline` (mapped to the device by
-// `toDevice`): a rectangle of it neither inside the outline nor clear of it. Qt clips a repaint
-// of a region that holds part of such an edge otherwise than a whole one (it may draw the edge's
-// pixels as if wholly inside); a region that holds none of the edge is clipped pixel for pixel alike.
-bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
+// Whether a pixel of `damage` may hold the antialiased edge of the outline `clip` clips to (mapped
+// to the device by `toDevice`): a rectangle of it neither inside the outline nor clear of it. Qt
+// clips a repaint of a region that holds part of such an edge otherwise than a whole one (it may
+// draw the edge's pixels as if wholly inside); a region that holds none of it is clipped alike.
+bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const Node &clip);
+// Whether the clipping node's outline holds all of `local` (a rectangle in its coordinates):
+// clipping there changes nothing.
+bool clipHolds(const Node &node, const QRectF &local);
 
 }  // namespace kit
