@@ -203,7 +203,7 @@ public:
                 const QRect r = pixels(part.device) & target;
                 if (r.isEmpty() || !damage.intersects(r) || (QRegion(r) - damage).isEmpty())
                     continue;
-                if (part.clip && clipNotMade(part, damage))
+                if (part.clip && clipDrawnAlike(part, damage))
                     continue;
                 damage += r;
                 grew = true;
@@ -215,11 +215,12 @@ public:
 private:
     static QRect pixels(const QRectF &device) { return device.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
-    // Whether painting `damage` leaves the clip unmade, every repainted pixel inside its outline
-    // (as PaintContext::damageLiesInside finds).
-    static bool clipNotMade(const WholePart &clip, const QRegion &damage)
+    // Whether painting `damage` gives the clip's pixels as a whole repaint does: none of it holds
+    // the clip's antialiased edge (all of it inside, where the clip may even be left unmade, or
+    // clear of it).
+    static bool clipDrawnAlike(const WholePart &clip, const QRegion &damage)
     {
-        return damageLiesInside(damage, clip.own, clipOutline(*clip.clip));
+        return !damageMeetsEdge(damage, clip.own, *clip.clip);
     }
 
     void pushLayer(const QRectF &layer) { pushWhole({layer}); }

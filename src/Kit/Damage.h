@@ -36,9 +36,9 @@ bool isUnbounded(const QRectF &device);
 // each loop (a few dozen wrappers in an island) is as it was, so walking it again finds nothing
 // new; a frame of bars then visits the bars, not the tree.
 // A part of the drawing that damage reaching into it must cover whole: a layer made as a full
-// repaint makes it, or a curved clip (a painter clipped to a curve whose outline the repainted
-// region cuts across antialiases it otherwise than one that holds all of it). A clip is exempt while
-// the repainted pixels all lie inside its outline: it is then not made at all.
+// repaint makes it, or a curved clip (a painter clipped to a curve whose antialiased edge the
+// repainted region cuts across draws that edge otherwise than one that holds all of it). A clip is
+// exempt while no repainted rectangle holds part of its edge (each inside its outline or clear of it).
 struct WholePart {
     QRectF device;
     const Node *clip = nullptr;  // the clipping node, for a curved clip

@@ -25,43 +25,15 @@ struct PathState {
     bool hits = true;
 };
 
-bool isControl(const Spec &spec)
+ControlNames namesOf(const Node &control)
 {
-    return dynamic_cast<const ButtonSpec *>(&spec) || dynamic_cast<const TapSpec *>(&spec)
-           || dynamic_cast<const PressSpec *>(&spec) || dynamic_cast<const DragSpec *>(&spec)
-           || dynamic_cast<const ContextMenuSpec *>(&spec);
-}
-
-// The names given to a control by the wrappers around it and the chain of single children inside.
-struct Names {
-    QString label, tooltip, debugName;
-    bool hasLabel = false, hasTooltip = false, hasDebugName = false;
-    void take(const Spec &spec)
-    {
-        if (const auto *l = dynamic_cast<const LabelSpec *>(&spec)) {
-            if (l->isAccessibility && !hasLabel) {
-                label = l->text;
-                hasLabel = true;
-            } else if (!l->isAccessibility && !hasDebugName) {
-                debugName = l->text;
-                hasDebugName = true;
-            }
-        } else if (const auto *t = dynamic_cast<const TooltipSpec *>(&spec); t && !hasTooltip) {
-            tooltip = t->text;
-            hasTooltip = true;
-        }
-    }
-};
-
-Names namesOf(const Node &control)
-{
-    Names names;
+    ControlNames names;
     // Inside: the chain of single children (a label wrapped in modifiers).
     for (const Node *n = &control; n; n = n->children().size() == 1 ? n->children().front().get() : nullptr)
-        names.take(n->spec());
+        n->spec().nameControl(names);
     // Around: the wrappers whose only child leads to the control.
     for (const Node *n = control.parent(); n && n->children().size() == 1; n = n->parent())
-        names.take(n->spec());
+        n->spec().nameControl(names);
     return names;
 }
 
@@ -85,37 +57,28 @@ public:
         }
         if (!spec.allowsHits(node))
             s.hits = false;
-        if (const auto *hidden = dynamic_cast<const HiddenSpec *>(&spec); hidden && hidden->hidden)
+        if (spec.hidesContent())
             s.hidden = true;
 
         const QRectF own = s.toTree.mapRect(QRectF(QPointF(0, 0), f.size()));
         const bool clippedAway = s.clip && !s.clip->intersects(own) ;
-        auto add = [&](DrawnItem::Kind kind, QString text, double tint) {
-            DrawnItem item;
-            item.kind = kind;
+        // The node itself, where it is an item (a text, a symbol, a control).
+        std::optional<size_t> control;
+        if (DrawnItem item; spec.describeItem(node, item)) {
             item.node = &node;
             item.rect = own;
-            item.text = std::move(text);
             item.opacity = s.opacity;
-            item.tintAlpha = tint;
             item.hiddenOnPath = s.hidden;
             item.clippedAway = clippedAway || own.isEmpty();
             item.takesHits = s.hits;
             item.disabled = !node.environment()[env::isEnabled];
+            if (item.kind == DrawnItem::Kind::control)
+                control = items.size();
             items.push_back(std::move(item));
-            return items.size() - 1;
-        };
+        }
 
         // What this node does to its content.
         PathState inner = s;
-        std::optional<size_t> control;
-        if (const auto *text = dynamic_cast<const TextSpec *>(&spec)) {
-            add(DrawnItem::Kind::text, text->shownText(node), 1);
-        } else if (const auto *symbol = dynamic_cast<const SymbolSpec *>(&spec)) {
-            add(DrawnItem::Kind::symbol, symbol->name, symbol->tintAlpha(node));
-        } else if (isControl(spec)) {
-            control = add(DrawnItem::Kind::control, QString(), 1);
-        }
         inner.opacity *= spec.groupOpacity(node);
         // Content moves as it is painted (a looping offset, a marquee's run, as a fixed one); a
         // 3-D rotation is left out: its content keeps its unrotated rectangle.
@@ -133,7 +96,7 @@ public:
         }
 
         if (control) {
-            const Names names = namesOf(node);
+            const ControlNames names = namesOf(node);
             QString spoken;
             if (names.hasLabel)
                 spoken = names.label;
@@ -153,6 +116,48 @@ public:
 };
 
 }  // namespace
+
+// ---- What each kind shows -----------------------------------------------------------------------
+
+bool TextSpec::describeItem(const Node &node, DrawnItem &item) const
+{
+    item.kind = DrawnItem::Kind::text;
+    item.text = shownText(node);
+    return true;
+}
+
+bool SymbolSpec::describeItem(const Node &node, DrawnItem &item) const
+{
+    item.kind = DrawnItem::Kind::symbol;
+    item.text = name;
+    item.tintAlpha = tintAlpha(node);
+    return true;
+}
+
+bool ControlSpec::describeItem(const Node &, DrawnItem &item) const
+{
+    item.kind = DrawnItem::Kind::control;
+    return true;
+}
+
+void LabelSpec::nameControl(ControlNames &names) const
+{
+    if (isAccessibility && !names.hasLabel) {
+        names.label = text;
+        names.hasLabel = true;
+    } else if (!isAccessibility && !names.hasDebugName) {
+        names.debugName = text;
+        names.hasDebugName = true;
+    }
+}
+
+void TooltipSpec::nameControl(ControlNames &names) const
+{
+    if (!names.hasTooltip) {
+        names.tooltip = text;
+        names.hasTooltip = true;
+    }
+}
 
 std::vector<DrawnItem> drawnItems(const Tree &tree)
 {

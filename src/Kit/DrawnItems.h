@@ -36,6 +36,13 @@ struct DrawnItem {
     bool isVisible() const;
 };
 
+// The names the wrappers around a control and the chain of single children inside it give it
+// (Spec::nameControl): the innermost of each kind.
+struct ControlNames {
+    QString label, tooltip, debugName;
+    bool hasLabel = false, hasTooltip = false, hasDebugName = false;
+};
+
 // What `tree` draws at its current time, depth first, visible or not.
 std::vector<DrawnItem> drawnItems(const Tree &tree);
 

@@ -30,6 +30,11 @@ class Spec;
 struct ReconcileContext;
 struct LayoutContext;
 struct PaintContext;
+struct Hit;
+struct MenuItem;
+struct PressGesture;
+struct DrawnItem;
+struct ControlNames;
 
 // A description: an immutable tree of Kit primitives and modifiers that a view returns from its
 // body. Cheap to copy (shared). An empty Element takes a place among its siblings but draws
@@ -434,12 +439,54 @@ public:
     virtual QPointF toChildCoordinates(const Node &node, QPointF p) const;
     virtual bool allowsHits(const Node &node) const { return true; }
     virtual bool containsPoint(const Node &node, QPointF local) const { return false; }
+    // Whether a point (`local`, in the node's coordinates) hits the node, which it tells by
+    // appending itself to `chain` after whatever it hit inside (innermost first). By default its
+    // children in hitOrder take the point first, then its own shape.
+    virtual bool hit(const Node &node, QPointF local, std::vector<Hit> &chain) const;
+    // Its children in the order they take a point: front to back as drawn (the content only, for
+    // a mask, which shapes it and takes nothing itself).
+    virtual std::vector<const Node *> hitOrder(const Node &node) const;
+
+    // ---- Interaction: what the node does with the pointer (Kit/Interaction.cpp).
+    // The handler told when the pointer comes and goes (null when the node does not listen; an
+    // empty handler still counts the node as hovered).
+    virtual const std::function<void(bool)> *hoverHandler() const { return nullptr; }
+    // The cursor the pointer shows over it, where it sets one.
+    virtual std::optional<Qt::CursorShape> cursorShape() const { return std::nullopt; }
+    // The menu a secondary click over it opens, where it has one.
+    virtual const std::vector<MenuItem> *menuItems() const { return nullptr; }
+    // Whether it takes a primary press (a tap, press, drag or button), and what it does as the
+    // press begins, as the pointer moves while held and as it ends (`inside`: released over it).
+    virtual bool takesPress() const { return false; }
+    virtual void pressBegan(Node &node, QPointF local, PressGesture &gesture) const {}
+    virtual void pressMoved(const Node &node, QPointF treePoint, PressGesture &gesture) const {}
+    virtual void pressEnded(Node &node, QPointF local, bool inside, const PressGesture &gesture) const {}
+
+    // ---- What it shows to drawnItems (Kit/DrawnItems.cpp).
+    // Fills `item`'s kind, text and tint where the node is itself an item (a text, a symbol, a
+    // control); the walk fills the rest.
+    virtual bool describeItem(const Node &node, DrawnItem &item) const { return false; }
+    // The names it gives a control it wraps or is in (an accessibility label, a tooltip, a name
+    // for developers); the innermost given of each kind holds.
+    virtual void nameControl(ControlNames &names) const {}
+    // Whether it keeps its content from being drawn, though it is laid out (hidden()).
+    virtual bool hidesContent() const { return false; }
+
+    // ---- Layout hooks seen through transparent wrappers (Kit/Layout.cpp).
+    // Where a parent aligning the node by `alignment` finds that point, when the node sets it.
+    virtual std::optional<double> alignmentGuide(HAlign alignment, QSizeF size) const { return std::nullopt; }
+    virtual std::optional<double> alignmentGuide(VAlign alignment, QSizeF size) const { return std::nullopt; }
+    // The axis a spacer inside stretches along, for a stack (z for a ZStack: both axes).
+    virtual std::optional<Axis> spacerAxis() const { return std::nullopt; }
 
     // A copy whose own animated properties move with `animation` (null where the kind has none).
     virtual std::shared_ptr<Spec> withOwnAnimation(std::optional<Animation> animation) const { return nullptr; }
 
-    // A type tag for matching: two specs of one kind and one view type match by position.
+    // A type tag for matching: two specs of one kind and one view type match by position. The
+    // kind is the class itself (a view's, the view's type): no table of kinds to keep.
     virtual const std::type_info &matchType() const { return typeid(*this); }
+    // Whether a node described by `other` may be reconciled into one described by this.
+    bool sameKind(const Spec &other) const { return matchType() == other.matchType(); }
 
     Elements children;
     std::optional<AnyValue> identity;

@@ -25,6 +25,8 @@ struct Proposal {
 };
 
 enum class HAlign { leading, center, trailing };
+// The axis along which a stack lines up its children (z: on top of each other).
+enum class Axis { z, horizontal, vertical };
 enum class VAlign { top, center, bottom };
 
 // A two-axis alignment: where a child sits inside the space its parent gives it.

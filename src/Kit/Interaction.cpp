@@ -2,6 +2,8 @@
 #include "Kit/Interaction.h"
 #include "Kit/InteractionNodes.h"
 
+#include "Kit/DrawnItems.h"
+
 #include "Kit/EffectNodes.h"
 #include "Kit/Layout.h"
 #include "Kit/Modifiers.h"
@@ -12,6 +14,7 @@
 #include <QPainterPathStroker>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -54,66 +57,130 @@ bool PainterSpec::containsPoint(const Node &node, QPointF local) const { return 
 
 // ---- Hit testing --------------------------------------------------------------------------------
 
-namespace {
-
-// Depth first, front to back; fills `chain` innermost first.
-bool hitNode(const Node &node, QPointF inParent, std::vector<Hit> &chain)
+bool hitTestNode(const Node &node, QPointF inParent, std::vector<Hit> &chain)
 {
     if (node.isLeaving())
         return false;
     // A node fading out through its transition is on its way out of the tree.
     if (node.hasProp(Prop::appear) && node.value(Prop::appear, 1) <= 0.001)
         return false;
-    const QPointF local = inParent - node.frame().topLeft();
-    const Spec &spec = node.spec();
-    if (!spec.allowsHits(node))
+    if (!node.spec().allowsHits(node))
         return false;
-    if (dynamic_cast<const ContentShapeSpec *>(&spec)) {
-        // The content shape decides alone: anywhere in it hits (the innermost child there, or
-        // this node), nowhere else does.
-        if (!spec.containsPoint(node, local))
-            return false;
-        const QPointF inner = spec.toChildCoordinates(node, local);
-        for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
-            if (hitNode(**it, inner, chain))
-                break;
-        chain.push_back({&node, local});
-        return true;
-    }
-    const QPointF inner = spec.toChildCoordinates(node, local);
+    return node.spec().hit(node, inParent - node.frame().topLeft(), chain);
+}
+
+std::vector<const Node *> Spec::hitOrder(const Node &node) const
+{
     std::vector<const Node *> order;
+    if (showsFirstChildOnly()) {
+        // A mask only shapes the content; it takes no hits of its own.
+        if (const Node *content = node.firstLiveChild())
+            order.push_back(content);
+        return order;
+    }
+    order.reserve(node.children().size());
     for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
         order.push_back(it->get());
-    if (const auto *overlay = dynamic_cast<const OverlaySpec *>(&spec); overlay && overlay->isBackground) {
-        // The content is drawn over a background, so it is hit first.
-        std::stable_partition(order.begin(), order.end(), [&](const Node *n) { return n == node.firstLiveChild(); });
-    }
-    if (spec.showsFirstChildOnly()) {
-        // A mask only shapes the content; it takes no hits of its own.
-        order.erase(std::remove_if(order.begin(), order.end(), [&](const Node *n) { return n != node.firstLiveChild(); }),
-                    order.end());
-    }
-    for (const Node *child : order) {
-        if (hitNode(*child, inner, chain)) {
+    return order;
+}
+
+bool Spec::hit(const Node &node, QPointF local, std::vector<Hit> &chain) const
+{
+    const QPointF inner = toChildCoordinates(node, local);
+    for (const Node *child : hitOrder(node)) {
+        if (hitTestNode(*child, inner, chain)) {
             chain.push_back({&node, local});
             return true;
         }
     }
-    if (spec.containsPoint(node, local)) {
+    if (containsPoint(node, local)) {
         chain.push_back({&node, local});
         return true;
     }
     return false;
 }
 
-template <typename S>
-const std::pair<const S *, Hit> innermost(const std::vector<Hit> &hits)
+bool ContentShapeSpec::hit(const Node &node, QPointF local, std::vector<Hit> &chain) const
 {
-    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
-        if (const auto *s = dynamic_cast<const S *>(&it->node->spec()))
-            return {s, *it};
-    return {nullptr, Hit{nullptr, {}}};
+    // The content shape decides alone: anywhere in it hits (the innermost child there, or this
+    // node), nowhere else does.
+    if (!containsPoint(node, local))
+        return false;
+    const QPointF inner = toChildCoordinates(node, local);
+    for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
+        if (hitTestNode(**it, inner, chain))
+            break;
+    chain.push_back({&node, local});
+    return true;
 }
+
+std::vector<const Node *> OverlaySpec::hitOrder(const Node &node) const
+{
+    std::vector<const Node *> order = Spec::hitOrder(node);
+    // The content is drawn over a background, so it is hit first.
+    if (isBackground)
+        std::stable_partition(order.begin(), order.end(), [&](const Node *n) { return n == node.firstLiveChild(); });
+    return order;
+}
+
+// ---- What the handlers do -----------------------------------------------------------------------
+
+void TapSpec::pressEnded(Node &, QPointF local, bool inside, const PressGesture &gesture) const
+{
+    if (inside && !gesture.dragging && fn)
+        fn(local);
+}
+
+void PressSpec::pressBegan(Node &, QPointF local, PressGesture &) const
+{
+    if (fn)
+        fn(true, local);
+}
+
+void PressSpec::pressEnded(Node &, QPointF local, bool, const PressGesture &) const
+{
+    if (fn)
+        fn(false, local);
+}
+
+void DragSpec::pressBegan(Node &, QPointF local, PressGesture &gesture) const
+{
+    // A drag that needs no distance starts at the press: a click is a drag of no length.
+    if (minimumDistance <= 0) {
+        gesture.dragging = true;
+        if (changed)
+            changed({local, local});
+    }
+}
+
+void DragSpec::pressMoved(const Node &node, QPointF treePoint, PressGesture &gesture) const
+{
+    const DragValue value{mapFromTree(node, gesture.start), mapFromTree(node, treePoint)};
+    const QPointF d = treePoint - gesture.start;
+    if (!gesture.dragging && std::hypot(d.x(), d.y()) >= minimumDistance)
+        gesture.dragging = true;
+    if (gesture.dragging && changed)
+        changed(value);
+}
+
+void DragSpec::pressEnded(Node &node, QPointF local, bool, const PressGesture &gesture) const
+{
+    if (gesture.dragging && ended)
+        ended({mapFromTree(node, gesture.start), local});
+}
+
+void ButtonSpec::pressBegan(Node &node, QPointF, PressGesture &) const { setPressed(node, true); }
+
+void ButtonSpec::pressEnded(Node &node, QPointF, bool inside, const PressGesture &) const
+{
+    setPressed(node, false);
+    if (inside && action)
+        action();
+}
+
+// ---- The tree's pointer -------------------------------------------------------------------------
+
+namespace {
 
 bool isEnabled(const Node &node) { return node.environment()[env::isEnabled]; }
 
@@ -123,23 +190,27 @@ std::vector<Hit> Tree::hitTest(QPointF point) const
 {
     std::vector<Hit> chain;
     if (root_)
-        hitNode(*root_, point, chain);
+        hitTestNode(*root_, point, chain);
     std::reverse(chain.begin(), chain.end());
     return chain;
 }
 
 std::function<void(bool)> Tree::hoverLeaveOf(const Node &node)
 {
-    const auto *hover = dynamic_cast<const HoverSpec *>(&node.spec());
-    return hover ? hover->fn : nullptr;
+    const auto *handler = node.spec().hoverHandler();
+    return handler ? *handler : nullptr;
 }
 
 std::optional<QString> Tree::tooltipAt(QPointF point) const
 {
-    const auto [spec, hit] = innermost<TooltipSpec>(hitTest(point));
-    if (!spec)
-        return std::nullopt;
-    return spec->text;
+    const std::vector<Hit> hits = hitTest(point);
+    ControlNames names;
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
+        it->node->spec().nameControl(names);
+        if (names.hasTooltip)
+            return names.tooltip;
+    }
+    return std::nullopt;
 }
 
 void Tree::updateHover(QPointF point)
@@ -147,22 +218,26 @@ void Tree::updateHover(QPointF point)
     const std::vector<Hit> hits = hitTest(point);
     std::vector<const Node *> now;
     for (const Hit &h : hits)
-        if (dynamic_cast<const HoverSpec *>(&h.node->spec()))
+        if (h.node->spec().hoverHandler())
             now.push_back(h.node);
     // Leaves first (innermost first), then enters (outermost first): every enter gets its leave.
     const std::vector<const Node *> before = hovered_;
     hovered_ = now;
     for (auto it = before.rbegin(); it != before.rend(); ++it)
         if (std::find(now.begin(), now.end(), *it) == now.end())
-            if (const auto fn = static_cast<const HoverSpec &>((*it)->spec()).fn)
+            if (const auto fn = hoverLeaveOf(**it))
                 fn(false);
     for (const Node *n : now)
         if (std::find(before.begin(), before.end(), n) == before.end())
-            if (const auto fn = static_cast<const HoverSpec &>(n->spec()).fn)
+            if (const auto fn = hoverLeaveOf(*n))
                 fn(true);
 
-    const auto [cursorSpec, cursorHit] = innermost<CursorSpec>(hits);
-    const Qt::CursorShape shape = cursorSpec ? cursorSpec->shape : Qt::ArrowCursor;
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+        if (const auto set = it->node->spec().cursorShape()) {
+            shape = *set;
+            break;
+        }
     if (shape != cursor_) {
         cursor_ = shape;
         cursorChanged(shape);
@@ -177,7 +252,7 @@ bool Tree::handlePointer(const PointerEvent &event)
         const std::vector<const Node *> before = std::move(hovered_);
         hovered_.clear();
         for (auto it = before.rbegin(); it != before.rend(); ++it)
-            if (const auto fn = static_cast<const HoverSpec &>((*it)->spec()).fn)
+            if (const auto fn = hoverLeaveOf(**it))
                 fn(false);
         if (cursor_ != Qt::ArrowCursor) {
             cursor_ = Qt::ArrowCursor;
@@ -190,50 +265,32 @@ bool Tree::handlePointer(const PointerEvent &event)
         updateHover(event.position);
         if (!pressTarget_)
             return false;
-        if (const auto *drag = dynamic_cast<const DragSpec *>(&pressTarget_->spec())) {
-            const DragValue value{mapFromTree(*pressTarget_, pressStart_), mapFromTree(*pressTarget_, event.position)};
-            const QPointF d = event.position - pressStart_;
-            if (!dragging_ && std::hypot(d.x(), d.y()) >= drag->minimumDistance)
-                dragging_ = true;
-            if (dragging_ && drag->changed)
-                drag->changed(value);
-        }
+        pressTarget_->spec().pressMoved(*pressTarget_, event.position, press_);
         return true;
     }
     case PointerEvent::Type::press: {
         pointer_ = event.position;
         const std::vector<Hit> hits = hitTest(event.position);
         if (event.button == Qt::RightButton) {
-            const auto [menu, hit] = innermost<ContextMenuSpec>(hits);
-            if (!menu)
-                return false;
-            contextMenuRequested(menu->items, event.globalPosition);
-            return true;
+            for (auto it = hits.rbegin(); it != hits.rend(); ++it)
+                if (const auto *items = it->node->spec().menuItems()) {
+                    contextMenuRequested(*items, event.globalPosition);
+                    return true;
+                }
+            return false;
         }
         if (event.button != Qt::LeftButton)
             return false;
-        // The innermost node with any press-type handler takes the press.
+        // The innermost node that takes presses takes this one.
         for (auto it = hits.rbegin(); it != hits.rend(); ++it) {
             const Spec &spec = it->node->spec();
-            const bool handles = dynamic_cast<const TapSpec *>(&spec) || dynamic_cast<const PressSpec *>(&spec)
-                                 || dynamic_cast<const DragSpec *>(&spec) || dynamic_cast<const ButtonSpec *>(&spec);
-            if (!handles)
+            if (!spec.takesPress())
                 continue;
             if (!isEnabled(*it->node))
                 return false;
             pressTarget_ = it->node;
-            pressStart_ = event.position;
-            dragging_ = false;
-            if (const auto *press = dynamic_cast<const PressSpec *>(&spec); press && press->fn)
-                press->fn(true, it->local);
-            if (const auto *button = dynamic_cast<const ButtonSpec *>(&spec))
-                button->setPressed(const_cast<Node &>(*it->node), true);
-            // A drag that needs no distance starts at the press: a click is a drag of no length.
-            if (const auto *drag = dynamic_cast<const DragSpec *>(&spec); drag && drag->minimumDistance <= 0) {
-                dragging_ = true;
-                if (drag->changed)
-                    drag->changed({it->local, it->local});
-            }
+            press_ = {event.position, false};
+            spec.pressBegan(const_cast<Node &>(*it->node), it->local, press_);
             return true;
         }
         return false;
@@ -243,22 +300,11 @@ bool Tree::handlePointer(const PointerEvent &event)
         const Node *target = std::exchange(pressTarget_, nullptr);
         if (!target || event.button != Qt::LeftButton)
             return false;
-        const Spec &spec = target->spec();
         const QPointF local = mapFromTree(*target, event.position);
         const std::vector<Hit> hits = hitTest(event.position);
         const bool inside = std::any_of(hits.begin(), hits.end(), [&](const Hit &h) { return h.node == target; });
-        if (const auto *press = dynamic_cast<const PressSpec *>(&spec); press && press->fn)
-            press->fn(false, local);
-        if (const auto *drag = dynamic_cast<const DragSpec *>(&spec); drag && dragging_ && drag->ended)
-            drag->ended({mapFromTree(*target, pressStart_), local});
-        if (const auto *tap = dynamic_cast<const TapSpec *>(&spec); tap && inside && !dragging_ && tap->fn)
-            tap->fn(local);
-        if (const auto *button = dynamic_cast<const ButtonSpec *>(&spec)) {
-            button->setPressed(const_cast<Node &>(*target), false);
-            if (inside && button->action)
-                button->action();
-        }
-        dragging_ = false;
+        target->spec().pressEnded(const_cast<Node &>(*target), local, inside, press_);
+        press_.dragging = false;
         return true;
     }
     }

@@ -52,6 +52,17 @@ struct Hit {
     QPointF local;
 };
 
+// A primary press from the moment it begins until it ends, as the node that took it sees it.
+struct PressGesture {
+    QPointF start;          // where it began, in the tree's points
+    bool dragging = false;  // it has moved far enough to be a drag (or its drag needs no distance)
+};
+
+// Whether the point `inParent` (in the coordinates of `node`'s parent) hits `node`, which is then
+// appended to `chain` after what it hit inside. What is leaving, fading out as it goes or takes no
+// hits is never hit.
+bool hitTestNode(const Node &node, QPointF inParent, std::vector<Hit> &chain);
+
 // The point `p` of the tree's coordinates in `node`'s own coordinates.
 QPointF mapFromTree(const Node &node, QPointF p);
 

@@ -19,6 +19,14 @@ public:
     bool sameProperties(const Spec &) const override { return false; }
 };
 
+// Handlers that make what they wrap a control to the query of what a tree draws: something that
+// acts when pressed (a tap, a press, a drag, a button) or opens a menu.
+class ControlSpec : public HandlerSpec {
+public:
+    using HandlerSpec::HandlerSpec;
+    bool describeItem(const Node &node, DrawnItem &item) const override;
+};
+
 class AllowsHitTestingSpec final : public Spec {
 public:
     AllowsHitTestingSpec(Element child, bool allowed) : allowed(allowed) { children = {std::move(child)}; }
@@ -45,6 +53,7 @@ public:
     {
         return shape.path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape.data.size())).contains(local);
     }
+    bool hit(const Node &node, QPointF local, std::vector<Hit> &chain) const override;
     AnyShape shape;
 };
 
@@ -52,31 +61,41 @@ class HoverSpec final : public HandlerSpec {
 public:
     HoverSpec(Element child, std::function<void(bool)> fn) : HandlerSpec(std::move(child)), fn(std::move(fn)) {}
     const char *kind() const override { return "OnHover"; }
+    const std::function<void(bool)> *hoverHandler() const override { return &fn; }
     std::function<void(bool)> fn;
 };
 
-class TapSpec final : public HandlerSpec {
+class TapSpec final : public ControlSpec {
 public:
-    TapSpec(Element child, std::function<void(QPointF)> fn) : HandlerSpec(std::move(child)), fn(std::move(fn)) {}
+    TapSpec(Element child, std::function<void(QPointF)> fn) : ControlSpec(std::move(child)), fn(std::move(fn)) {}
     const char *kind() const override { return "OnTap"; }
+    bool takesPress() const override { return true; }
+    void pressEnded(Node &node, QPointF local, bool inside, const PressGesture &gesture) const override;
     std::function<void(QPointF)> fn;
 };
 
-class PressSpec final : public HandlerSpec {
+class PressSpec final : public ControlSpec {
 public:
-    PressSpec(Element child, std::function<void(bool, QPointF)> fn) : HandlerSpec(std::move(child)), fn(std::move(fn)) {}
+    PressSpec(Element child, std::function<void(bool, QPointF)> fn) : ControlSpec(std::move(child)), fn(std::move(fn)) {}
     const char *kind() const override { return "OnPress"; }
+    bool takesPress() const override { return true; }
+    void pressBegan(Node &node, QPointF local, PressGesture &gesture) const override;
+    void pressEnded(Node &node, QPointF local, bool inside, const PressGesture &gesture) const override;
     std::function<void(bool, QPointF)> fn;
 };
 
-class DragSpec final : public HandlerSpec {
+class DragSpec final : public ControlSpec {
 public:
     DragSpec(Element child, std::function<void(const DragValue &)> changed, std::function<void(const DragValue &)> ended,
              double minimumDistance)
-        : HandlerSpec(std::move(child)), changed(std::move(changed)), ended(std::move(ended)), minimumDistance(minimumDistance)
+        : ControlSpec(std::move(child)), changed(std::move(changed)), ended(std::move(ended)), minimumDistance(minimumDistance)
     {
     }
     const char *kind() const override { return "OnDrag"; }
+    bool takesPress() const override { return true; }
+    void pressBegan(Node &node, QPointF local, PressGesture &gesture) const override;
+    void pressMoved(const Node &node, QPointF treePoint, PressGesture &gesture) const override;
+    void pressEnded(Node &node, QPointF local, bool inside, const PressGesture &gesture) const override;
     std::function<void(const DragValue &)> changed, ended;
     double minimumDistance;
 };
@@ -87,6 +106,7 @@ public:
     const char *kind() const override { return "Cursor"; }
     bool sameProperties(const Spec &other) const override { return shape == static_cast<const CursorSpec &>(other).shape; }
     bool isTransparent() const override { return true; }
+    std::optional<Qt::CursorShape> cursorShape() const override { return shape; }
     Qt::CursorShape shape;
 };
 
@@ -96,26 +116,31 @@ public:
     const char *kind() const override { return "Tooltip"; }
     bool sameProperties(const Spec &other) const override { return text == static_cast<const TooltipSpec &>(other).text; }
     bool isTransparent() const override { return true; }
+    void nameControl(ControlNames &names) const override;
     QString text;
 };
 
-class ContextMenuSpec final : public HandlerSpec {
+class ContextMenuSpec final : public ControlSpec {
 public:
-    ContextMenuSpec(Element child, std::vector<MenuItem> items) : HandlerSpec(std::move(child)), items(std::move(items)) {}
+    ContextMenuSpec(Element child, std::vector<MenuItem> items) : ControlSpec(std::move(child)), items(std::move(items)) {}
     const char *kind() const override { return "ContextMenu"; }
+    const std::vector<MenuItem> *menuItems() const override { return &items; }
     std::vector<MenuItem> items;
 };
 
 // A button: acts on a click that ends inside. A plain one dims its label while held; a styled one
 // reports the pressed state instead, and its style draws it.
-class ButtonSpec final : public HandlerSpec {
+class ButtonSpec final : public ControlSpec {
 public:
     ButtonSpec(Element label, std::function<void()> action, std::function<void(bool)> pressedChanged = nullptr)
-        : HandlerSpec(std::move(label)), action(std::move(action)), pressedChanged(std::move(pressedChanged))
+        : ControlSpec(std::move(label)), action(std::move(action)), pressedChanged(std::move(pressedChanged))
     {
     }
     const char *kind() const override { return "Button"; }
     bool isTransparent() const override { return false; }
+    bool takesPress() const override { return true; }
+    void pressBegan(Node &node, QPointF local, PressGesture &gesture) const override;
+    void pressEnded(Node &node, QPointF local, bool inside, const PressGesture &gesture) const override;
     void apply(Node &node, const Spec *previous, ReconcileContext &) const override
     {
         if (!previous)
@@ -178,6 +203,7 @@ public:
         return text == o.text && isAccessibility == o.isAccessibility;
     }
     bool isTransparent() const override { return true; }
+    void nameControl(ControlNames &names) const override;
     void describe(const Node &, QString &out) const override
     {
         out += (isAccessibility ? QStringLiteral(" label=\"") : QStringLiteral(" name=\"")) + text + u'"';

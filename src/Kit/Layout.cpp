@@ -24,8 +24,8 @@ std::optional<double> finiteOrIdeal(std::optional<double> v) { return isFinite(v
 double guideX(const Node &node, HAlign alignment, QSizeF size)
 {
     for (const Node *n = &node; n; n = n->firstLiveChild()) {
-        if (const auto *g = dynamic_cast<const AlignmentGuideSpec *>(&n->spec()); g && g->horizontal && *g->horizontal == alignment)
-            return g->guide(size);
+        if (const auto guide = n->spec().alignmentGuide(alignment, size))
+            return *guide;
         if (!n->spec().isTransparent())
             break;
     }
@@ -35,8 +35,8 @@ double guideX(const Node &node, HAlign alignment, QSizeF size)
 double guideY(const Node &node, VAlign alignment, QSizeF size)
 {
     for (const Node *n = &node; n; n = n->firstLiveChild()) {
-        if (const auto *g = dynamic_cast<const AlignmentGuideSpec *>(&n->spec()); g && g->vertical && *g->vertical == alignment)
-            return g->guide(size);
+        if (const auto guide = n->spec().alignmentGuide(alignment, size))
+            return *guide;
         if (!n->spec().isTransparent())
             break;
     }
@@ -228,10 +228,8 @@ QSizeF SpacerSpec::sizeThatFits(Node &node, const Proposal &proposal, LayoutCont
     // A spacer stretches along its stack's axis (both axes outside a linear stack).
     std::optional<Axis> axis;
     for (const Node *p = node.parent(); p; p = p->parent()) {
-        if (const auto *stack = dynamic_cast<const StackSpec *>(&p->spec())) {
-            axis = stack->axis;
+        if ((axis = p->spec().spacerAxis()))
             break;
-        }
         if (!p->spec().isTransparent())
             break;
     }

@@ -5,8 +5,6 @@
 
 namespace kit {
 
-enum class Axis { z, horizontal, vertical };
-
 // Alignment point of a laid-out child of `size`, honouring its custom guides.
 double guideX(const Node &node, HAlign alignment, QSizeF size);
 double guideY(const Node &node, VAlign alignment, QSizeF size);
@@ -24,6 +22,7 @@ public:
     bool sameProperties(const Spec &other) const override;
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const override;
+    std::optional<Axis> spacerAxis() const override { return axis; }
     Axis axis;
     StackOptions options;
 };
@@ -115,6 +114,7 @@ public:
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
+    std::vector<const Node *> hitOrder(const Node &node) const override;
     Alignment alignment;
     bool isBackground;
 };
@@ -131,6 +131,14 @@ public:
     // Guides are closures: they cannot be compared, so a new one always counts as a change.
     bool sameProperties(const Spec &) const override { return false; }
     bool isTransparent() const override { return true; }
+    std::optional<double> alignmentGuide(HAlign alignment, QSizeF size) const override
+    {
+        return horizontal == alignment ? std::optional<double>(guide(size)) : std::nullopt;
+    }
+    std::optional<double> alignmentGuide(VAlign alignment, QSizeF size) const override
+    {
+        return vertical == alignment ? std::optional<double>(guide(size)) : std::nullopt;
+    }
     std::optional<HAlign> horizontal;
     std::optional<VAlign> vertical;
     std::function<double(QSizeF)> guide;

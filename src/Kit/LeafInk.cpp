@@ -23,7 +23,7 @@ QRectF ShapeSpec::leafInk(const Node &node) const
     if (drawsNothing(node))
         return {};
     const QRectF rect(QPointF(0, 0), node.size());
-    const QRectF outline = shape.insideRect ? QRectF() : shape.path(rect, presentedData(node, shape.data.size())).boundingRect();
+    const QRectF outline = shape.insideRect ? QRectF() : outlineOf(node, shape).boundingRect();
     // Antialiasing, and a stroke's outer half (longer at a mitred corner).
     double margin = 1;
     if (stroke)

@@ -304,10 +304,66 @@ Layering OpacitySpec::layering(const Node &node) const { return {.layered = fade
 
 double OpacitySpec::groupOpacity(const Node &node) const { return std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0); }
 
+namespace {
+
+// A shape's outline as last built, kept in its node: a frame asks a clip for it when it finds its
+// damage and again when it paints, a fade or blur around a shape when it sizes its layer, and a
+// curve costs more to build than a frame of bars to draw.
+struct KeptOutline {
+    AnyShape shape;
+    QSizeF size;
+    std::vector<double> values;
+    QPainterPath path;
+    // A box found to lie inside it: the bars of a closed island repaint about the same box frame
+    // after frame, and a test of a box against a curve costs more than all else a clip does then.
+    QRectF inside;
+};
+
+// The node's kept outline of `shape`, built again where its rectangle or numbers changed; none
+// where the node holds other state of its own.
+KeptOutline *keptOutline(const Node &node, const AnyShape &shape)
+{
+    std::vector<double> values = presentedData(node, shape.data.size());
+    auto *kept = std::any_cast<KeptOutline>(&node.state);
+    if (kept && kept->size == node.size() && kept->values == values && kept->shape == shape)
+        return kept;
+    if (!kept && node.state.has_value())
+        return nullptr;
+    QPainterPath path = shape.path(QRectF(QPointF(0, 0), node.size()), values);
+    node.state = KeptOutline{shape, node.size(), std::move(values), std::move(path), QRectF()};
+    return std::any_cast<KeptOutline>(&node.state);
+}
+
+}  // namespace
+
+QPainterPath outlineOf(const Node &node, const AnyShape &shape)
+{
+    if (const KeptOutline *kept = keptOutline(node, shape))
+        return kept->path;
+    return shape.path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape.data.size()));
+}
+
+bool clipHolds(const Node &node, const QRectF &local)
+{
+    const AnyShape *shape = node.spec().clipShape();
+    if (!shape || local.isEmpty())
+        return false;
+    KeptOutline *kept = keptOutline(node, *shape);
+    if (!kept)
+        return outlineOf(node, *shape).contains(local);
+    if (kept->inside.contains(local))
+        return true;
+    if (!kept->path.contains(local))
+        return false;
+    if (local.width() * local.height() >= kept->inside.width() * kept->inside.height())
+        kept->inside = local;
+    return true;
+}
+
 QPainterPath clipOutline(const Node &node)
 {
     const AnyShape *shape = node.spec().clipShape();
-    return shape ? shape->path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape->data.size())) : QPainterPath();
+    return shape ? outlineOf(node, *shape) : QPainterPath();
 }
 
 bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
@@ -317,6 +373,34 @@ bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const Q
     // The box around all of it: one test of a curve is what a frame of bars can afford.
     return invertible && !damage.isEmpty()
            && outline.contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
+}
+
+bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const Node &clip)
+{
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return !damage.isEmpty();
+    // Half a pixel of room for the curve's flattening and Qt's fixed-point coordinates.
+    constexpr double room = 0.5;
+    // Mostly all of it lies well inside (the bars of a closed island): one test of the curve.
+    const QRectF around = QRectF(damage.boundingRect()).adjusted(-room, -room, room, room);
+    if (clipHolds(clip, toLocal.mapRect(around)))
+        return false;
+    const QPainterPath outline = clipOutline(clip);
+    // The control points hold the curve: what lies clear of them is clear of it.
+    const QRectF reach = toDevice.mapRect(outline.controlPointRect()).adjusted(-1, -1, 1, 1);
+    if (!around.intersects(reach))
+        return false;
+    for (const QRect &r : damage) {
+        const QRectF box = QRectF(r).adjusted(-room, -room, room, room);
+        if (!box.intersects(reach))
+            continue;
+        const QRectF local = toLocal.mapRect(box);
+        if (!outline.contains(local) && outline.intersects(local))
+            return true;
+    }
+    return false;
 }
 
 bool clipIsCurved(const Node &node, const QTransform &toDevice)
@@ -353,7 +437,7 @@ void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 {
     const QPainterPath path = clipOutline(node);
     // Making a clip of a curved path costs more than the little a frame often repaints inside it.
-    if (!ctx.damageLiesInside(path))
+    if (!clipHolds(node, ctx.damageInPainter()))
         ctx.painter.setClipPath(path, Qt::IntersectClip);
     ctx.paintChildren(node);
 }

@@ -198,6 +198,7 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool allowsHits(const Node &) const override { return !hidden; }
     bool drawsNothing(const Node &) const override { return hidden; }
+    bool hidesContent() const override { return hidden; }
     void describe(const Node &, QString &out) const override;
     bool hidden;
 };
@@ -250,9 +251,20 @@ bool fadesThroughLayer(const Node &node);
 // The outline a clipping node clips to, in its coordinates (empty for a node that clips nothing),
 // and whether that clip is curved on the device: anything but a rectangle that stays one.
 QPainterPath clipOutline(const Node &node);
+// `shape`'s outline in `node`'s rectangle with its presented numbers, built again only when they
+// or the rectangle change (kept in the node where it holds no other state).
+QPainterPath outlineOf(const Node &node, const AnyShape &shape);
 bool clipIsCurved(const Node &node, const QTransform &toDevice);
 // Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
 // device by `toDevice`): clipping a repaint of it there changes nothing.
 bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
+// Whether a pixel of `damage` may hold the antialiased edge of the outline `clip` clips to (mapped
+// to the device by `toDevice`): a rectangle of it neither inside the outline nor clear of it. Qt
+// clips a repaint of a region that holds part of such an edge otherwise than a whole one (it may
+// draw the edge's pixels as if wholly inside); a region that holds none of it is clipped alike.
+bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const Node &clip);
+// Whether the clipping node's outline holds all of `local` (a rectangle in its coordinates):
+// clipping there changes nothing.
+bool clipHolds(const Node &node, const QRectF &local);
 
 }  // namespace kit

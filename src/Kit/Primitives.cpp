@@ -493,9 +493,9 @@ void ImageSpec::paint(const Node &node, PaintContext &ctx) const
     // it was last drawn at.
     const QTransform &world = ctx.painter.worldTransform();
     const bool axisAligned = world.type() <= QTransform::TxScale;
-    auto &cache = node.state;
-    if (axisAligned && cache.type() == typeid(ImageCache)) {
-        auto &c = std::any_cast<ImageCache &>(cache);
+    auto *cache = std::any_cast<ImageCache>(&node.state);
+    if (axisAligned && cache) {
+        auto &c = *cache;
         const QRectF deviceRect = world.mapRect(target);
         const QSize device = deviceRect.size().toSize();
         if (c.sizes[1].device == device && c.sizes[1].target == target)

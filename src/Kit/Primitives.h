@@ -38,6 +38,7 @@ public:
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
+    bool describeItem(const Node &node, DrawnItem &item) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
     QRectF leafInk(const Node &node) const override;
     // The line as drawn at the width layout gave it (with its ellipsis when truncated).
@@ -60,6 +61,7 @@ public:
     QSizeF sizeThatFits(Node &node, const Proposal &proposal, LayoutContext &ctx) const override;
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
+    bool describeItem(const Node &node, DrawnItem &item) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
     QRectF leafInk(const Node &node) const override;
     void paintGlyph(const Node &node, const QString &name, PaintContext &ctx) const;

@@ -38,7 +38,7 @@ void Tree::setRoot(Element root)
     const Transaction transaction = Transaction::current();
     ReconcileContext ctx{*this, Env(), transaction, now(), false, ++generation_};
     const uint64_t before = changes_;
-    if (root_ && typeid(root_->spec()) == typeid(*root.spec()) && root_->spec().matchType() == root.spec()->matchType())
+    if (root_ && root_->spec().sameKind(*root.spec()))
         reconcile(*root_, root, ctx, false);
     else
         root_ = makeNode(nullptr, root, ctx);
@@ -142,9 +142,7 @@ void Tree::reconcileChildren(Node &node, const Elements &children, ReconcileCont
 
     std::vector<std::unique_ptr<Node>> result;
     result.reserve(children.size());
-    auto matches = [](const Node &n, const Spec &s) {
-        return typeid(n.spec()) == typeid(s) && n.spec().matchType() == s.matchType();
-    };
+    auto matches = [](const Node &n, const Spec &s) { return n.spec().sameKind(s); };
     for (size_t i = 0; i < children.size(); ++i) {
         const Element &element = children[i];
         const Spec &spec = *element.spec();

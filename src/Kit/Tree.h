@@ -211,8 +211,7 @@ private:
     // Interaction state.
     std::vector<const Node *> hovered_;
     const Node *pressTarget_ = nullptr;
-    QPointF pressStart_;
-    bool dragging_ = false;
+    PressGesture press_;
     std::optional<QPointF> pointer_;
     Qt::CursorShape cursor_ = Qt::ArrowCursor;
     vesk::WorkItem updateItem_;

@@ -241,6 +241,36 @@ TEST_F(Damage, ClippedAndScaledContentIsBoundedWhereItShows)
     EXPECT_TRUE(damage.intersects(clip));
 }
 
+TEST_F(Damage, ACurvedClipIsRepaintedWholeOnlyWhereTheDamageHoldsPartOfItsEdge)
+{
+    // A capsule 180 x 60.5 points (10,19.75 to 190,80.25, so that its long edges cross pixels; its
+    // right end turns about 159.75,50 at a radius of 30.25) clips a dark fill, a bar inside its
+    // right end and a speck in its top right corner, clear of the curve: the box around their
+    // damage crosses the curve, no rectangle of it does.
+    const auto speck = [](double x, double y) {
+        return Fill(Rectangle(), Color::white())
+            .frame(2, 2)
+            .loop(LoopTarget::height(), Loop::between(1, 3, 0.4, Animation::Kind::easeInOut, true, 1.0))
+            .offset(x, y);
+    };
+    tree.setRoot(ZStack({}, Fill(Rectangle(), Color::rgb(0.1, 0.1, 0.1)).frame(180, 60.5), bar(60), speck(88, -27))
+                     .clipShape(Capsule()));
+    frame();
+    const QRegion inside = frames(0.5);
+    EXPECT_TRUE(inside.intersects(onDevice(QRectF(158, 44, 4, 12)))) << "the bar";
+    EXPECT_TRUE(inside.intersects(onDevice(QRectF(187, 22, 2, 2)))) << "the speck";
+    EXPECT_FALSE(inside.intersects(onDevice(QRectF(20, 30, 120, 40)))) << "the rest of the capsule is not repainted";
+
+    // A speck bouncing across the capsule's bottom edge repaints all of it, every frame.
+    tree.setRoot(ZStack({}, Fill(Rectangle(), Color::rgb(0.1, 0.1, 0.1)).frame(180, 60.5), speck(0, 29.3))
+                     .clipShape(Capsule()));
+    frame();
+    for (int i = 0; i < 6; ++i) {
+        time.advance(1.0 / 60);
+        EXPECT_TRUE((QRegion(onDevice(QRectF(10, 19.75, 180, 60.5))) - frame()).isEmpty());
+    }
+}
+
 TEST_F(Damage, AStillPartThatChangesLaterAndAFadedOutPartThatLoopsEqualFullRepaints)
 {
     // While the bars bounce, the resting parts are not looked into again; a faded-out group whose

@@ -1,6 +1,8 @@
 #include "Views/Onboarding/TourRows.h"
 
-#include "Kit/InteractionNodes.h"
+#include "Kit/DrawnItems.h"
+#include "Kit/Element.h"
+#include "Kit/Interaction.h"
 #include "Kit/Node.h"
 #include "Views/Onboarding/TourKit.h"
 
@@ -21,9 +23,12 @@ bool isInside(const Node *node, const Node *ancestor)
 // The row tag above `node`, when it carries `tag`.
 const Node *taggedAncestor(const Node *node, const QString &tag)
 {
-    for (const Node *n = node; n; n = n->parent())
-        if (const auto *label = dynamic_cast<const LabelSpec *>(&n->spec()); label && !label->isAccessibility && label->text == tag)
+    for (const Node *n = node; n; n = n->parent()) {
+        ControlNames names;
+        n->spec().nameControl(names);
+        if (names.hasDebugName && names.debugName == tag)
             return n;
+    }
     return nullptr;
 }
 
