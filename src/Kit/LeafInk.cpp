@@ -31,16 +31,7 @@ QRectF ShapeSpec::leafInk(const Node &node) const
     return grown(outline.isEmpty() ? rect : rect.united(outline), margin);
 }
 
-QRectF TextSpec::leafInk(const Node &node) const
-{
-    if (drawsNothing(node))
-        return {};
-    const QRectF rect(QPointF(0, 0), node.size());
-    // Glyph overhangs grow with the line.
-    const double margin = 2 + 0.25 * std::min(rect.height(), 60.0);
-    const double switching = switchingReach(node);
-    return rect.adjusted(-margin, -margin - switching, margin, margin + switching);
-}
+// A text's ink is found beside its drawing (Primitives.cpp), which knows the line as shaped.
 
 QRectF SymbolSpec::leafInk(const Node &node) const
 {

@@ -319,3 +319,22 @@ TEST_F(Damage, LoopsInATranslucentGroupAreWalkedWithTheirLayer)
     frames(0.3);
     EXPECT_FALSE(tree.lastDamageWalkedLoopsOnly());
 }
+
+TEST_F(Damage, ATextWhoseFrameGrowsIsRepaintedWhereItsLineIsDrawn)
+{
+    // The line is shaped for the size layout gives it, so while its frame grows there from a small
+    // font's it reaches well past the frame on screen (below, above and to the right).
+    vesk::Observed<bool> large{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 4}, Fill(Color::white()).frame(10, 10),
+                      Text("Now playing", Font::system(large.get() ? 26 : 6, Weight::semibold), Color::white()))
+            .animation(Animation::easeInOut(0.5), large.get());
+    }));
+    frame();
+    large = true;
+    time.flush();
+    frames(0.6);
+    large = false;
+    time.flush();
+    frames(0.6);
+}
