@@ -338,3 +338,17 @@ TEST_F(Damage, ATextWhoseFrameGrowsIsRepaintedWhereItsLineIsDrawn)
     time.flush();
     frames(0.6);
 }
+
+TEST_F(Damage, AFadedOutPartUnderABlurSpreadsNothing)
+{
+    // What is faded out draws nothing now and drew nothing before: the blur around it is not made
+    // again for it at every frame, by a walk of the whole tree any more than by one of the loops.
+    tree.setRoot(HStack({.spacing = 40},
+                        ZStack({}, Fill(Color::white()).frame(20, 20), Fill(Color::white()).frame(10, 10).opacity(0)).blur(3),
+                        bar(0)));
+    frame();
+    frames(1.1);  // the bar starts at 1 s
+    const QRegion bouncing = frames(0.5);
+    EXPECT_FALSE(bouncing.isEmpty());
+    EXPECT_FALSE(bouncing.intersects(onDevice(QRectF(58, 40, 20, 20)))) << "the blurred square";
+}

@@ -21,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kit;
@@ -336,6 +337,12 @@ std::string follow(uint32_t seed, int frames)
                 << ") differs from the whole walk's: " << (damage - whole).boundingRect().x() << ","
                 << (damage - whole).boundingRect().y() << " taken only, " << (whole - damage).boundingRect().x() << ","
                 << (whole - damage).boundingRect().y() << " walked only";
+            for (const auto &[name, region] : {std::pair{"\ntaken:", damage}, std::pair{"\nwalked:", whole}}) {
+                out << name;
+                for (const QRect &r : region)
+                    out << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            }
+            out << (tree.isShown() ? "\n(shown)" : "\n(not shown)");
             return out.str() + "\n" + shapeText(root) + "\n" + tree.dump().toStdString();
         }
         // A picture of a tree that is not shown draws its loops where the clock puts them, and
