@@ -352,3 +352,18 @@ TEST_F(Damage, AFadedOutPartUnderABlurSpreadsNothing)
     EXPECT_FALSE(bouncing.isEmpty());
     EXPECT_FALSE(bouncing.intersects(onDevice(QRectF(58, 40, 20, 20)))) << "the blurred square";
 }
+
+TEST_F(Damage, AStrokeOfAShapeFlattenedToALineIsDrawnAndRepainted)
+{
+    // A rule drawn as a stroked rectangle of no height: its frame holds no area, its pen does.
+    vesk::Observed<double> x{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 4}, Fill(Color::white()).frame(10, 10),
+                      Stroke(Rectangle(), Color::white(), {.width = 2, .join = Qt::RoundJoin}).frame(40, 0).offset(x.get(), 0));
+    }));
+    frame();
+    EXPECT_GT(qAlpha(kept.pixel(onDevice(QRectF(110, 50, 1, 1)).topLeft())), 0) << "the rule is drawn";
+    x = 20;
+    time.flush();
+    frame();
+}
