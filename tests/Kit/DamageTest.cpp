@@ -367,3 +367,25 @@ TEST_F(Damage, AStrokeOfAShapeFlattenedToALineIsDrawnAndRepainted)
     time.flush();
     frame();
 }
+
+TEST_F(Damage, AShadowDrawnAroundRunningLoopsIsNotShownAgainOnceTheyStop)
+{
+    // Each checked frame also renders the picture, with the bar where the clock puts it; hidden,
+    // the bar rests at its laid-out height, and so must its shadow.
+    const auto scene = [] {
+        return HStack({.spacing = 10}, Fill(Color::white()).frame(20, 20), bar(0)).shadow(Color::black(0.8), 3, 0, 2);
+    };
+    tree.setRoot(scene());
+    frame();
+    frames(1.2);  // the bar bounces from 1 s
+    tree.setShown(false);
+    time.advance(1.0 / 60);
+    tree.paintChanges(kept, 2);
+    Tree still{QSizeF(200, 100)};
+    still.setRoot(scene());
+    still.setShown(false);
+    QImage whole;
+    still.paintChanges(whole, 2);
+    const Difference d = difference(kept, whole);
+    EXPECT_EQ(d.largest, 0) << d.pixels << " pixels, at " << d.at.x() << "," << d.at.y();
+}
