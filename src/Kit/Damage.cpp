@@ -173,8 +173,10 @@ public:
             device = QRectF();
         }
         // A blur or shadow spreads what changes inside it (a halo, the shadow of what moved): all
-        // of it is repainted, where it was and where it is.
-        const bool spreads = layered && (layering.spreads || layering.redrawn);
+        // of it is repainted, where it was and where it is, also once it spreads nothing more (its
+        // content gone or faded out).
+        const bool spreadsNow = layered && layering.spreads;
+        const bool spreads = spreadsNow || (layered && layering.redrawn) || (record.known && record.spread);
         if ((dirty || spreads) && !ancestorDirty)
             add(record.known ? unite(record.device, device) : device);
         if (commit_) {
@@ -183,6 +185,7 @@ public:
             record.device = device;
             record.still = false;
             record.hidden = !shows;
+            record.spread = spreadsNow;
         }
         return {device, changed, false};
     }

@@ -389,3 +389,23 @@ TEST_F(Damage, AShadowDrawnAroundRunningLoopsIsNotShownAgainOnceTheyStop)
     const Difference d = difference(kept, whole);
     EXPECT_EQ(d.largest, 0) << d.pixels << " pixels, at " << d.at.x() << "," << d.at.y();
 }
+
+TEST_F(Damage, ABlurWhoseContentGoesClearsItsWholeHalo)
+{
+    // The blur spreads nothing once its fading content is gone, but what it spread must go too,
+    // all of it, not only where the content itself drew.
+    vesk::Observed<bool> shown{true};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 20},
+                      If(shown.get(), Element(Stroke(RoundedRectangle(4), Color::white(), {.width = 1}).frame(3.25, 28.5)))
+                          .blur(3.5)
+                          .frame(43.5, 8.5),
+                      Fill(Color::white()).frame(10, 10));
+    }));
+    frame(1.5);
+    withAnimation(Animation::spring(0.3, 0.8), [&] { shown = false; });
+    time.flush();
+    frames(2.0 / 60, 1.5);
+    time.advance(0.35);  // the next frame comes after the fade has ended
+    frame(1.5);
+}
