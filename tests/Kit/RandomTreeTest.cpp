@@ -4,9 +4,9 @@
 // authors thought of; seeded random trees of every effect, changed at random over frames, find the
 // rest.
 //
-// The suite follows seeds 1 to 100. To follow others without changing that:
+// The suite follows seeds 1 to 300 (a few seconds). To follow others without changing that:
 //   VESK_TREE_SEED=n              that one tree alone;
-//   VESK_TREE_FIRST=a VESK_TREE_LAST=b   seeds a to b (either may be left out: 1 and 100);
+//   VESK_TREE_FIRST=a VESK_TREE_LAST=b   seeds a to b (either may be left out: 1 and 300);
 //   VESK_TREE_PICTURES=1          also saves the first differing frame's pictures in /tmp.
 #include "ImageDifferenceSupport.h"
 #include "Kit/Kit.h"
@@ -280,9 +280,10 @@ std::string nodesAt(const Node &node, QPoint at, int depth = 0)
 }
 
 // Qt draws a few things a level or two otherwise when the repainted region's edge cuts across
-// them than when it holds them whole (a hairline stroke, a glyph's edge, a gradient under a mask):
-// that much, and no more, a repaint of part of the picture may differ by.
-constexpr int tolerance = 3;
+// them than when it holds them whole (a hairline stroke or one scaled below a pixel, a glyph's
+// edge, a gradient under a mask): that much, and no more, a repaint of part of the picture may
+// differ by.
+constexpr int tolerance = 4;
 
 // One random tree followed over frames. Returns what differed first ("" when nothing did).
 std::string follow(uint32_t seed, int frames)
@@ -328,6 +329,10 @@ std::string follow(uint32_t seed, int frames)
         time.advance(dice.chance(0.2) ? dice.between(0.1, 0.5) : 1.0 / 60);
         tree.update();
 
+        // Qt draws text turned in perspective up to 8 levels otherwise the first time it draws it
+        // at a turn than every time after (two renders of one frame differ so, a third equals the
+        // second): a picture taken first keeps that out of what the repaint is compared with.
+        tree.render(scale);
         const QRegion whole = tree.damage(scale);
         const QRegion damage = tree.paintChanges(kept, scale);
         std::ostringstream out;
@@ -372,7 +377,7 @@ TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
     };
     const uint32_t only = seedFrom("VESK_TREE_SEED", 0);
     const uint32_t first = only ? only : seedFrom("VESK_TREE_FIRST", 1);
-    const uint32_t last = only ? only : seedFrom("VESK_TREE_LAST", 100);
+    const uint32_t last = only ? only : seedFrom("VESK_TREE_LAST", 300);
     int failed = 0;
     for (uint32_t seed = first; seed <= last; ++seed) {
         const std::string difference = follow(seed, 24);
