@@ -433,7 +433,11 @@ bool KeptSpec::heldStill(const Node &node) const
     // it has held still since an earlier instant. Every paint and damage walk at one instant
     // (a frame and a picture of it) gets one answer.
     if (!kept.seen || !subtreeSettledSince(node, kept.stamp)) {
-        kept = {true, node.tree().changeStamp(), now, false};
+        // A picture of a hidden tree moves its loops for itself alone: it draws them as they are
+        // and leaves what the tree's frames know of the subtree (and so their damage) as it was.
+        const Tree &tree = node.tree();
+        if (tree.isShown() || !tree.presentsLoops())
+            kept = {true, tree.changeStamp(), now, false};
         return false;
     }
     return now > kept.since;

@@ -409,3 +409,19 @@ TEST_F(Damage, ABlurWhoseContentGoesClearsItsWholeHalo)
     time.advance(0.35);  // the next frame comes after the fade has ended
     frame(1.5);
 }
+
+TEST_F(Damage, APictureOfAHiddenTreeChangesNotTheDamageOfItsNextFrame)
+{
+    // A picture of a hidden tree draws its loops where the clock puts them; the kept subtree
+    // around them must not take that motion for its own.
+    tree.setRoot(HStack({.spacing = 10}, Fill(Color::white()).frame(20, 20), bar(0)).keptWhileStill());
+    frame();
+    frames(1.2);
+    tree.setShown(false);
+    for (int i = 0; i < 3; ++i) {
+        time.advance(1.0 / 60);
+        const QRegion shown = tree.damage(2);
+        tree.render(2);
+        EXPECT_EQ(tree.paintChanges(kept, 2), shown) << "frame " << i;
+    }
+}

@@ -329,11 +329,12 @@ std::string follow(uint32_t seed, int frames)
         time.advance(dice.chance(0.2) ? dice.between(0.1, 0.5) : 1.0 / 60);
         tree.update();
 
+        const QRegion whole = tree.damage(scale);
         // Qt draws text turned in perspective up to 8 levels otherwise the first time it draws it
         // at a turn than every time after (two renders of one frame differ so, a third equals the
         // second): a picture taken first keeps that out of what the repaint is compared with.
+        // Taken between the damage shown and the damage taken, it must change neither.
         tree.render(scale);
-        const QRegion whole = tree.damage(scale);
         const QRegion damage = tree.paintChanges(kept, scale);
         std::ostringstream out;
         out << "seed " << seed << ", frame " << f << " at scale " << scale << ": ";
