@@ -105,9 +105,10 @@ public:
         // What is faded out or hidden draws nothing, whatever moves inside.
         shows = shows && !spec.drawsNothing(node) && !(shown && shown->opacity <= layerLimits::invisible);
         if (!shows && record.known && record.hidden) {
-            // Hidden now and at the last paint, when all of it was found to draw nothing: so it
-            // is still, and adds nothing (a page faded out while its bars loop is not walked).
-            return {QRectF(), !(record.still && node.subtreeChangedAt() <= since_), false};
+            // Hidden now and at the last paint, when all of it was found to draw nothing: what it
+            // draws has not changed, whatever moves inside, so it adds nothing and spreads nothing
+            // through a blur around it (a page faded out while its bars loop is not walked).
+            return {QRectF(), false, false};
         }
         // The outermost loops go into the plan with what this walk handed them; anything else
         // that changed, or a layer or transition above a loop, leaves no plan.
@@ -172,8 +173,10 @@ public:
             device = QRectF();
         }
         // A blur or shadow spreads what changes inside it (a halo, the shadow of what moved): all
-        // of it is repainted, where it was and where it is.
-        const bool spreads = layered && (layering.spreads || layering.redrawn);
+        // of it is repainted, where it was and where it is, also once it spreads nothing more (its
+        // content gone or faded out).
+        const bool spreadsNow = layered && layering.spreads;
+        const bool spreads = spreadsNow || (layered && layering.redrawn) || (record.known && record.spread);
         if ((dirty || spreads) && !ancestorDirty)
             add(record.known ? unite(record.device, device) : device);
         if (commit_) {
@@ -182,6 +185,7 @@ public:
             record.device = device;
             record.still = false;
             record.hidden = !shows;
+            record.spread = spreadsNow;
         }
         return {device, changed, false};
     }

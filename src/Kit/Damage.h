@@ -25,6 +25,8 @@ struct DrawnRecord {
     bool still = false;
     // Faded out or hidden then, with everything under it drawing nothing.
     bool hidden = false;
+    // A blur or shadow spread what it holds then: a change inside repaints all it covered.
+    bool spread = false;
 };
 
 // The device rectangle standing for drawing that cannot be bounded.

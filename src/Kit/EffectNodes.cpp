@@ -119,8 +119,11 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
     // The shadow's own layer: the content's silhouette, shifted and spread.
     const QRectF bounds = layerRect(subtreeBounds(node), {.outset = layer.outset, .shift = shift});
     const QColor tint = Color{color.r, color.g, color.b, alpha}.toQColor();
-    // While nothing inside changes or moves, the shadow drawn last time is still right.
+    // While nothing inside changes or moves, the shadow drawn last time is still right. One drawn
+    // while something inside moved is not kept: loops that stop (a window hidden after a picture
+    // of it was taken) change nothing that a change stamp would show.
     struct Cache {
+        bool still = false;
         uint64_t version = 0;
         QTransform world;
         double r = -1, alpha = -1;
@@ -130,7 +133,7 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
     };
     const auto cache = sharedViewState<Cache>(node);
     const QTransform world = ctx.painter.worldTransform();
-    if (!cache->picture.isNull() && cache->world == world && cache->r == r && cache->alpha == alpha
+    if (!cache->picture.isNull() && cache->still && cache->world == world && cache->r == r && cache->alpha == alpha
         && cache->shift == shift && subtreeSettledSince(node, cache->version)) {
         // Kept at device resolution, stretched as its first frame was, so showing it again is a
         // plain copy of the same pixels.
@@ -168,6 +171,7 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
                      .reduction = reduction,
                      .drawnAt = &cache->target,
                      .reach = 3 * sigma});
+    cache->still = !subtreeAnimating(node);
     cache->version = node.tree().changeStamp();
     cache->world = world;
     cache->r = r;
@@ -429,7 +433,11 @@ bool KeptSpec::heldStill(const Node &node) const
     // it has held still since an earlier instant. Every paint and damage walk at one instant
     // (a frame and a picture of it) gets one answer.
     if (!kept.seen || !subtreeSettledSince(node, kept.stamp)) {
-        kept = {true, node.tree().changeStamp(), now, false};
+        // A picture of a hidden tree moves its loops for itself alone: it draws them as they are
+        // and leaves what the tree's frames know of the subtree (and so their damage) as it was.
+        const Tree &tree = node.tree();
+        if (tree.isShown() || !tree.presentsLoops())
+            kept = {true, tree.changeStamp(), now, false};
         return false;
     }
     return now > kept.since;

@@ -28,19 +28,12 @@ QRectF ShapeSpec::leafInk(const Node &node) const
     double margin = 1;
     if (stroke)
         margin += stroke->width / 2 * (stroke->join == Qt::MiterJoin ? std::max(1.0, stroke->miterLimit) : 1.0);
-    return grown(outline.isEmpty() ? rect : rect.united(outline), margin);
+    const QRectF drawn = outline.isEmpty() ? rect : rect.united(outline);
+    // A stroke inks a shape flattened to a line (or a point) as well: its pen reaches past it.
+    return stroke ? drawn.adjusted(-margin, -margin, margin, margin) : grown(drawn, margin);
 }
 
-QRectF TextSpec::leafInk(const Node &node) const
-{
-    if (drawsNothing(node))
-        return {};
-    const QRectF rect(QPointF(0, 0), node.size());
-    // Glyph overhangs grow with the line.
-    const double margin = 2 + 0.25 * std::min(rect.height(), 60.0);
-    const double switching = switchingReach(node);
-    return rect.adjusted(-margin, -margin - switching, margin, margin + switching);
-}
+// A text's ink is found beside its drawing (Primitives.cpp), which knows the line as shaped.
 
 QRectF SymbolSpec::leafInk(const Node &node) const
 {

@@ -133,6 +133,7 @@ struct TextState {
     // During a content transition: the previous text, shaped, and how it leaves.
     ShapedLine previous;
     double previousHeight = 0;
+    QSizeF previousExtent;  // how far the previous text reaches from where it is drawn
     ContentTransition transition = ContentTransition::identity;
     // The last few sizes measured, by the width offered (-1 for none): layout asks again on every
     // frame that moves anything, and measuring means shaping the text. A new description or
@@ -241,6 +242,8 @@ void TextSpec::apply(Node &node, const Spec *previous, ReconcileContext &ctx) co
         const auto &was = std::any_cast<const TextState &>(node.state);
         next.previous = was.shapedWidth >= 0 ? was.shaped : shapeLine(layoutLine(old->text, was.font), was.font);
         next.previousHeight = was.font.lineHeight();
+        next.previousExtent = QSizeF(was.shapedWidth >= 0 ? was.shapedWidth : was.idealWidth,
+                                     std::max(next.previousHeight, was.shapedLineHeight));
         next.transition = ctx.env[env::contentTransition];
     }
     node.state = std::move(next);
@@ -305,6 +308,32 @@ void TextSpec::paint(const Node &node, PaintContext &ctx) const
                    QPointF(0, (leaving ? (node.size().height() - state.previousHeight) / 2 : top) + look.dy));
     }
     ctx.painter.setOpacity(base);
+}
+
+QRectF TextSpec::leafInk(const Node &node) const
+{
+    if (drawsNothing(node))
+        return {};
+    const QSizeF size = node.size();
+    QRectF ink(QPointF(0, 0), size);
+    double lineHeight = size.height();
+    if (const auto *state = std::any_cast<TextState>(&node.state)) {
+        // The text is drawn as layout shaped it, at the width layout gave it, centred on the height
+        // on screen: while its frame animates, the text may reach far past the frame on screen.
+        const QSizeF laid = node.targetFrame().size();
+        lineHeight = std::max(state->font.lineHeight(), laid.height());
+        ink |= QRectF(0, (size.height() - lineHeight) / 2, laid.width(), lineHeight);
+        // A text switching its content draws the old one too, a part of a line up or down.
+        if (node.value(Prop::content, 1) < 1 && state->transition != ContentTransition::identity) {
+            const double rise = 0.6 * std::max(state->font.lineHeight(), state->previousHeight);
+            const QSizeF was = state->previousExtent;
+            ink |= QRectF(0, (size.height() - state->previousHeight) / 2, was.width(), was.height());
+            ink.adjust(0, -rise, 0, rise);
+        }
+    }
+    // Glyph overhangs grow with the line.
+    const double margin = 2 + 0.25 * std::min(lineHeight, 60.0);
+    return ink.adjusted(-margin, -margin, margin, margin);
 }
 
 QString TextSpec::shownText(const Node &node) const

@@ -349,3 +349,109 @@ TEST_F(Damage, LoopsInATranslucentGroupAreWalkedWithTheirLayer)
     frames(0.3);
     EXPECT_FALSE(tree.lastDamageWalkedLoopsOnly());
 }
+
+TEST_F(Damage, ATextWhoseFrameGrowsIsRepaintedWhereItsLineIsDrawn)
+{
+    // The line is shaped for the size layout gives it, so while its frame grows there from a small
+    // font's it reaches well past the frame on screen (below, above and to the right).
+    vesk::Observed<bool> large{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 4}, Fill(Color::white()).frame(10, 10),
+                      Text("Now playing", Font::system(large.get() ? 26 : 6, Weight::semibold), Color::white()))
+            .animation(Animation::easeInOut(0.5), large.get());
+    }));
+    frame();
+    large = true;
+    time.flush();
+    frames(0.6);
+    large = false;
+    time.flush();
+    frames(0.6);
+}
+
+TEST_F(Damage, AFadedOutPartUnderABlurSpreadsNothing)
+{
+    // What is faded out draws nothing now and drew nothing before: the blur around it is not made
+    // again for it at every frame, by a walk of the whole tree any more than by one of the loops.
+    tree.setRoot(HStack({.spacing = 40},
+                        ZStack({}, Fill(Color::white()).frame(20, 20), Fill(Color::white()).frame(10, 10).opacity(0)).blur(3),
+                        bar(0)));
+    frame();
+    frames(1.1);  // the bar starts at 1 s
+    const QRegion bouncing = frames(0.5);
+    EXPECT_FALSE(bouncing.isEmpty());
+    EXPECT_FALSE(bouncing.intersects(onDevice(QRectF(58, 40, 20, 20)))) << "the blurred square";
+}
+
+TEST_F(Damage, AStrokeOfAShapeFlattenedToALineIsDrawnAndRepainted)
+{
+    // A rule drawn as a stroked rectangle of no height: its frame holds no area, its pen does.
+    vesk::Observed<double> x{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 4}, Fill(Color::white()).frame(10, 10),
+                      Stroke(Rectangle(), Color::white(), {.width = 2, .join = Qt::RoundJoin}).frame(40, 0).offset(x.get(), 0));
+    }));
+    frame();
+    EXPECT_GT(qAlpha(kept.pixel(onDevice(QRectF(110, 50, 1, 1)).topLeft())), 0) << "the rule is drawn";
+    x = 20;
+    time.flush();
+    frame();
+}
+
+TEST_F(Damage, AShadowDrawnAroundRunningLoopsIsNotShownAgainOnceTheyStop)
+{
+    // Each checked frame also renders the picture, with the bar where the clock puts it; hidden,
+    // the bar rests at its laid-out height, and so must its shadow.
+    const auto scene = [] {
+        return HStack({.spacing = 10}, Fill(Color::white()).frame(20, 20), bar(0)).shadow(Color::black(0.8), 3, 0, 2);
+    };
+    tree.setRoot(scene());
+    frame();
+    frames(1.2);  // the bar bounces from 1 s
+    tree.setShown(false);
+    time.advance(1.0 / 60);
+    tree.paintChanges(kept, 2);
+    Tree still{QSizeF(200, 100)};
+    still.setRoot(scene());
+    still.setShown(false);
+    QImage whole;
+    still.paintChanges(whole, 2);
+    const Difference d = difference(kept, whole);
+    EXPECT_EQ(d.largest, 0) << d.pixels << " pixels, at " << d.at.x() << "," << d.at.y();
+}
+
+TEST_F(Damage, ABlurWhoseContentGoesClearsItsWholeHalo)
+{
+    // The blur spreads nothing once its fading content is gone, but what it spread must go too,
+    // all of it, not only where the content itself drew.
+    vesk::Observed<bool> shown{true};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 20},
+                      If(shown.get(), Element(Stroke(RoundedRectangle(4), Color::white(), {.width = 1}).frame(3.25, 28.5)))
+                          .blur(3.5)
+                          .frame(43.5, 8.5),
+                      Fill(Color::white()).frame(10, 10));
+    }));
+    frame(1.5);
+    withAnimation(Animation::spring(0.3, 0.8), [&] { shown = false; });
+    time.flush();
+    frames(2.0 / 60, 1.5);
+    time.advance(0.35);  // the next frame comes after the fade has ended
+    frame(1.5);
+}
+
+TEST_F(Damage, APictureOfAHiddenTreeChangesNotTheDamageOfItsNextFrame)
+{
+    // A picture of a hidden tree draws its loops where the clock puts them; the kept subtree
+    // around them must not take that motion for its own.
+    tree.setRoot(HStack({.spacing = 10}, Fill(Color::white()).frame(20, 20), bar(0)).keptWhileStill());
+    frame();
+    frames(1.2);
+    tree.setShown(false);
+    for (int i = 0; i < 3; ++i) {
+        time.advance(1.0 / 60);
+        const QRegion shown = tree.damage(2);
+        tree.render(2);
+        EXPECT_EQ(tree.paintChanges(kept, 2), shown) << "frame " << i;
+    }
+}

@@ -3,6 +3,11 @@
 // where it may) must equal what a walk of the whole tree finds. Hand-made scenes prove what their
 // authors thought of; seeded random trees of every effect, changed at random over frames, find the
 // rest.
+//
+// The suite follows seeds 1 to 300 (a few seconds). To follow others without changing that:
+//   VESK_TREE_SEED=n              that one tree alone;
+//   VESK_TREE_FIRST=a VESK_TREE_LAST=b   seeds a to b (either may be left out: 1 and 300);
+//   VESK_TREE_PICTURES=1          also saves the first differing frame's pictures in /tmp.
 #include "ImageDifferenceSupport.h"
 #include "Kit/Kit.h"
 
@@ -16,6 +21,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace kit;
@@ -260,10 +266,24 @@ std::string shapeText(const Gen &g)
     return out.str();
 }
 
+// The nodes whose drawing the last frame recorded over device pixel `at`, outermost first: where in
+// the tree a difference lies.
+std::string nodesAt(const Node &node, QPoint at, int depth = 0)
+{
+    const QRectF &device = node.drawn.device;
+    if (!node.drawn.known || !device.adjusted(-1, -1, 1, 1).contains(QPointF(at) + QPointF(0.5, 0.5)))
+        return {};
+    std::string out = std::string(size_t(depth) * 2, ' ') + node.spec().kind() + "\n";
+    for (const auto &c : node.children())
+        out += nodesAt(*c, at, depth + 1);
+    return out;
+}
+
 // Qt draws a few things a level or two otherwise when the repainted region's edge cuts across
-// them than when it holds them whole (a hairline stroke, a glyph's edge, a gradient under a mask):
-// that much, and no more, a repaint of part of the picture may differ by.
-constexpr int tolerance = 3;
+// them than when it holds them whole (a hairline stroke or one scaled below a pixel, a glyph's
+// edge, a gradient under a mask): that much, and no more, a repaint of part of the picture may
+// differ by.
+constexpr int tolerance = 4;
 
 // One random tree followed over frames. Returns what differed first ("" when nothing did).
 std::string follow(uint32_t seed, int frames)
@@ -310,6 +330,11 @@ std::string follow(uint32_t seed, int frames)
         tree.update();
 
         const QRegion whole = tree.damage(scale);
+        // Qt draws text turned in perspective up to 8 levels otherwise the first time it draws it
+        // at a turn than every time after (two renders of one frame differ so, a third equals the
+        // second): a picture taken first keeps that out of what the repaint is compared with.
+        // Taken between the damage shown and the damage taken, it must change neither.
+        tree.render(scale);
         const QRegion damage = tree.paintChanges(kept, scale);
         std::ostringstream out;
         out << "seed " << seed << ", frame " << f << " at scale " << scale << ": ";
@@ -318,6 +343,12 @@ std::string follow(uint32_t seed, int frames)
                 << ") differs from the whole walk's: " << (damage - whole).boundingRect().x() << ","
                 << (damage - whole).boundingRect().y() << " taken only, " << (whole - damage).boundingRect().x() << ","
                 << (whole - damage).boundingRect().y() << " walked only";
+            for (const auto &[name, region] : {std::pair{"\ntaken:", damage}, std::pair{"\nwalked:", whole}}) {
+                out << name;
+                for (const QRect &r : region)
+                    out << " " << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+            }
+            out << (tree.isShown() ? "\n(shown)" : "\n(not shown)");
             return out.str() + "\n" + shapeText(root) + "\n" + tree.dump().toStdString();
         }
         // A picture of a tree that is not shown draws its loops where the clock puts them, and
@@ -330,7 +361,9 @@ std::string follow(uint32_t seed, int frames)
                 kept.save(QStringLiteral("/tmp/tree-%1-kept.png").arg(seed));
                 tree.render(scale).save(QStringLiteral("/tmp/tree-%1-render.png").arg(seed));
             }
-            return out.str() + "\n" + shapeText(root) + "\n" + tree.dump().toStdString();
+            return out.str() + " (damage " + std::to_string(damage.rectCount()) + " rectangles"
+                   + (damage == QRegion(QRect(QPoint(), kept.size())) ? ", whole" : "") + ")\nDrawn there:\n"
+                   + nodesAt(*tree.root(), d.at) + shapeText(root) + "\n" + tree.dump().toStdString();
         }
     }
     return {};
@@ -340,16 +373,19 @@ std::string follow(uint32_t seed, int frames)
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
+    const auto seedFrom = [](const char *name, uint32_t fallback) {
+        return qEnvironmentVariableIsSet(name) ? uint32_t(qEnvironmentVariableIntValue(name)) : fallback;
+    };
+    const uint32_t only = seedFrom("VESK_TREE_SEED", 0);
+    const uint32_t first = only ? only : seedFrom("VESK_TREE_FIRST", 1);
+    const uint32_t last = only ? only : seedFrom("VESK_TREE_LAST", 300);
     int failed = 0;
-    // VESK_TREE_SEED=n follows that one tree alone.
-    const uint32_t only = qEnvironmentVariableIntValue("VESK_TREE_SEED");
-    const uint32_t last = qEnvironmentVariableIsSet("VESK_TREE_LAST") ? qEnvironmentVariableIntValue("VESK_TREE_LAST") : 100;
-    for (uint32_t seed = only ? only : 1; seed <= (only ? only : last); ++seed) {
+    for (uint32_t seed = first; seed <= last; ++seed) {
         const std::string difference = follow(seed, 24);
         if (!difference.empty()) {
             ++failed;
             ADD_FAILURE() << difference;
         }
     }
-    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(failed, 0) << "of " << (last - first + 1) << " trees, seeds " << first << " to " << last;
 }
