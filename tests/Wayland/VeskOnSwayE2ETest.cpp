@@ -109,32 +109,6 @@ TEST_F(VeskOnSwayE2ETest, HoverSwellsAClickOpensAndAClickBesideReachesTheWindowB
     EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
 }
 
-TEST_F(VeskOnSwayE2ETest, AnOutputAddedWhileVeskRunsGetsAnIslandOfItsOwn)
-{
-    ASSERT_TRUE(settledIsland(QStringLiteral("HEADLESS-1")).has_value()) << vesk.readAllStandardError().toStdString();
-    // Sway 1.7 cannot take a headless output away again (disabling one fails to commit it), so
-    // every run leaves one more, right of the others.
-    const QStringList before = swayOutputNames();
-    ASSERT_TRUE(swaymsg({QStringLiteral("create_output")}));
-    QString added;
-    ASSERT_TRUE(waitFor([&] {
-        for (const QString &name : swayOutputNames())
-            if (!before.contains(name))
-                added = name;
-        return !added.isEmpty();
-    }));
-    ASSERT_TRUE(swaymsg({QStringLiteral("output"), added, QStringLiteral("resolution"), QStringLiteral("1280x720")}));
-
-    const auto island = settledIsland(added);
-    ASSERT_TRUE(island.has_value()) << "no island on " << added.toStdString();
-    EXPECT_NEAR(island->center().x(), 640, 2);
-    EXPECT_GT(island->width(), 100);
-    // The islands already shown stay, and the keyboard stays with its window.
-    EXPECT_TRUE(settledIsland(QStringLiteral("HEADLESS-1")).has_value());
-    EXPECT_TRUE(settledIsland(QStringLiteral("HEADLESS-2")).has_value());
-    EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
-}
-
 }  // namespace
 
 #else

@@ -77,17 +77,6 @@ QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray 
     return env;
 }
 
-QStringList swayOutputNames()
-{
-    QStringList names;
-    const auto outputs = swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
-    if (!outputs)
-        return names;
-    for (const QJsonValue &o : QJsonDocument::fromJson(outputs->toUtf8()).array())
-        names << o.toObject().value(QLatin1String("name")).toString();
-    return names;
-}
-
 QString focusedAppId()
 {
     const auto tree = swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")});

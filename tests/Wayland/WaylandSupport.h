@@ -109,8 +109,6 @@ inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs =
 // platform chosen for Qt, no debug switch. Empty when the settings could not be written.
 QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
 
-// The names of the compositor's outputs, enabled or not.
-QStringList swayOutputNames();
 
 // The app_id of the window that holds the keyboard focus, empty when none does.
 QString focusedAppId();
