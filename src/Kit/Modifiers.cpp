@@ -366,15 +366,6 @@ QPainterPath clipOutline(const Node &node)
     return shape ? outlineOf(node, *shape) : QPainterPath();
 }
 
-bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline)
-{
-    bool invertible = false;
-    const QTransform toLocal = toDevice.inverted(&invertible);
-    // The box around all of it: one test of a curve is what a frame of bars can afford.
-    return invertible && !damage.isEmpty()
-           && outline.contains(toLocal.mapRect(QRectF(damage.boundingRect()).adjusted(-1, -1, 1, 1)));
-}
-
 bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const Node &clip)
 {
     bool invertible = false;

@@ -255,9 +255,6 @@ QPainterPath clipOutline(const Node &node);
 // or the rectangle change (kept in the node where it holds no other state).
 QPainterPath outlineOf(const Node &node, const AnyShape &shape);
 bool clipIsCurved(const Node &node, const QTransform &toDevice);
-// Whether `damage` (device pixels), a pixel wider each way, lies inside `outline` (mapped to the
-// device by `toDevice`): clipping a repaint of it there changes nothing.
-bool damageLiesInside(const QRegion &damage, const QTransform &toDevice, const QPainterPath &outline);
 // Whether a pixel of `damage` may hold the antialiased edge of the outline `clip` clips to (mapped
 // to the device by `toDevice`): a rectangle of it neither inside the outline nor clear of it. Qt
 // clips a repaint of a region that holds part of such an edge otherwise than a whole one (it may

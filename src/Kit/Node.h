@@ -181,9 +181,6 @@ struct PaintContext {
     // Paints `child` translated to its frame (and its own effects applied).
     void paintChild(const Node &child);
     void paintChildren(const Node &node);
-    // Whether `path` (in the painter's coordinates) holds every pixel being repainted, a pixel's
-    // breadth inside its edge: clipping to it would change none of them.
-    bool damageLiesInside(const QPainterPath &path) const;
     // The rectangle in the painter's coordinates that covers every pixel being repainted.
     QRectF damageInPainter() const;
 };

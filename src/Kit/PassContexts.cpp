@@ -107,9 +107,4 @@ QRectF PaintContext::damageInPainter() const
     return toLocal.mapRect(QRectF(damage->boundingRect()).adjusted(-1, -1, 1, 1));
 }
 
-bool PaintContext::damageLiesInside(const QPainterPath &path) const
-{
-    return damage && kit::damageLiesInside(*damage, painter.worldTransform(), path);
-}
-
 }  // namespace kit
