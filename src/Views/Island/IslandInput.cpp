@@ -91,7 +91,7 @@ void IslandInput::pointerMoved(MoveReport from)
     pointerMoved(false);
 }
 
-void IslandInput::pressOnPanel()
+void IslandInput::pressOnPanel(double timestamp)
 {
     pointerMoved(false);
     const IslandInputModel::Reading r = model_.reading();
@@ -100,21 +100,33 @@ void IslandInput::pressOnPanel()
     std::optional<IslandPage> page;
     if (r.bubble && screen_ && mouseLocation().x() > screen_->center().x() + r.size.width() / 2 + 3)
         page = pageForBubble(*r.bubble);  // the click landed on the bubble
-    pressStarted_ = appClock().now();
+    pressStarted_ = PressStart{appClock().now(), timestamp};
     if (!r.isPressed)
         model_.setPressed(true);
     openOnRelease_ = [this, page] { model_.open(false, page); };
 }
 
-void IslandInput::leftReleased()
+void IslandInput::leftReleased(double timestamp)
 {
     if (model_.reading().isPressed)
-        releasePress();
+        releasePress(timestamp);
 }
 
-void IslandInput::releasePress()
+bool IslandInput::quickRelease(double timestamp) const
 {
-    const bool quick = pressStarted_ && appClock().now() - *pressStarted_ < longPress;
+    if (!pressStarted_)
+        return false;
+    // Server time stamps in 32-bit milliseconds that wrap: a release stamped before its press
+    // falls back on the app's clock, as does an event without a stamp.
+    const double stamped = pressStarted_->stamped;
+    if (stamped > 0 && timestamp >= stamped)
+        return timestamp - stamped < longPress;
+    return appClock().now() - pressStarted_->handled < longPress;
+}
+
+void IslandInput::releasePress(double timestamp)
+{
+    const bool quick = quickRelease(timestamp);
     const bool inside = islandRect().contains(mouseLocation());
     auto action = std::exchange(openOnRelease_, {});
     pressStarted_.reset();

@@ -105,11 +105,12 @@ public:
     // the position the other one just handled is that same move.
     enum class MoveReport { panel, monitor };
     void pointerMoved(MoveReport from);
-    // A left press that landed on the island's panel.
-    void pressOnPanel();
-    // A left release anywhere.
-    void leftReleased();
-    void releasePress();
+    // A left press that landed on the island's panel, and a left release anywhere. `timestamp` is
+    // the event's own time on the display server's clock (0 when unknown): how long the button was
+    // held is told by the events, not by when they were handled, so a quick click that waits
+    // behind busy work is still a quick click.
+    void pressOnPanel(double timestamp = 0);
+    void leftReleased(double timestamp = 0);
     void scrolled(const IslandScrollEvent &event);
     void skipTrack(bool next);
     bool canSkip() const;
@@ -141,7 +142,15 @@ private:
     std::optional<QRectF> screen_;
     bool ignoresMouseEvents_ = true;
 
-    std::optional<double> pressStarted_;
+    void releasePress(double timestamp);
+    // Whether the press that began at `pressStarted_` ended quickly enough to be a click.
+    bool quickRelease(double timestamp) const;
+
+    struct PressStart {
+        double handled = 0;  // the app's clock
+        double stamped = 0;  // the event's own time, 0 when unknown
+    };
+    std::optional<PressStart> pressStarted_;
     std::function<void()> openOnRelease_;
     WorkItem pendingOpen_;
 

@@ -164,7 +164,7 @@ void NotchWindowController::installMonitors()
         switch (e.kind) {
         case PanelPointerEvent::Kind::press:
             if (e.button == 1)
-                input_.pressOnPanel();
+                input_.pressOnPanel(e.timestamp);
             break;
         case PanelPointerEvent::Kind::move:
         case PanelPointerEvent::Kind::leave:
@@ -189,7 +189,7 @@ void NotchWindowController::onActivity(const PointerActivity &activity)
     else
         input_.pointerMoved(leftPress && !activity.overOwnWindow);
     if (activity.kind == PointerActivity::Kind::release && activity.button == 1)
-        input_.leftReleased();
+        input_.leftReleased(activity.timestamp);
 }
 
 void NotchWindowController::routeToView(const PanelPointerEvent &e)

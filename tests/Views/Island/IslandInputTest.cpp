@@ -196,6 +196,30 @@ TEST_F(IslandInputTest, LongPressOrReleaseOutsideOpensNothing)
     EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed"));
 }
 
+TEST_F(IslandInputTest, HowLongTheButtonWasHeldIsToldByTheEventsStamps)
+{
+    // Pressed and released 80 ms apart, but the release handled two seconds later (the app was
+    // busy writing files): still a click.
+    input.pressOnPanel(500.0);
+    time.advance(2);
+    input.leftReleased(500.08);
+    time.advance(0.1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed", "open default"));
+
+    // Held 0.7 s by the stamps, handled at once: a long press.
+    input.pressOnPanel(600.0);
+    input.leftReleased(600.7);
+    time.advance(1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed"));
+
+    // The server's 32-bit millisecond clock wrapped between the two: the app's own clock decides.
+    input.pressOnPanel(4294967.2);
+    time.advance(0.1);
+    input.leftReleased(0.05);
+    time.advance(0.1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed", "open default"));
+}
+
 TEST_F(IslandInputTest, ClickOnTheBubbleOpensItsPage)
 {
     model.read.style = IslandStyle::pill;
