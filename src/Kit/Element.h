@@ -298,6 +298,9 @@ Element KeyframeAnimator(AnyValue trigger, KeyframeTrack track, std::function<El
 // progress bar): `content` receives the wall-clock seconds of that instant. A period of 0 describes
 // it on every frame while it is shown (for motion computed from the clock, such as loops).
 Element Timeline(double period, std::function<Element(double wallSeconds)> content);
+// The period of a timeline whose content has nothing new to show while it rests (a paused clock, a
+// page off screen): it is described again once an hour, which costs nothing worth counting.
+inline constexpr double restingTimelinePeriod = 3600;
 
 // Content described from a number: when `value` changes in an animated change (a transaction or
 // an implicit animation above), `content` is described again on every frame with the number on

@@ -19,6 +19,11 @@ inline constexpr Color pink = Color::hex(0xFF375F);
 inline constexpr Color brown = Color::hex(0xAC8E68);
 inline constexpr Color gray = Color::hex(0x98989D);
 
+// The application's own accents: the blue of the tour, the update card and the settings'
+// miniatures, and the red of the calendar page, its preview and the tour's miniature of it.
+inline constexpr Color accentBlue = Color::rgb(0.18, 0.42, 0.96);
+inline constexpr Color calendarRed = Color::rgb(0.93, 0.33, 0.42);
+
 // The lighter tints of the light appearance.
 namespace light {
 inline constexpr Color blue = Color::hex(0x007AFF);

@@ -1,6 +1,7 @@
 #include "Platform/linux/DBusMprisBus.h"
 
 #include "Base/MainQueue.h"
+#include "Platform/linux/DBusNames.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -15,7 +16,6 @@ namespace vesk {
 namespace {
 
 const QString dbusService = QStringLiteral("org.freedesktop.DBus");
-const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString objectPath = QStringLiteral("/org/mpris/MediaPlayer2");
 constexpr int timeoutMs = 5000;
 
@@ -36,7 +36,7 @@ DBusMprisBus::DBusMprisBus()
         return;
     bus.connect(dbusService, QStringLiteral("/org/freedesktop/DBus"), dbusService, QStringLiteral("NameOwnerChanged"),
                 this, SLOT(nameOwnerChanged(QString, QString, QString)));
-    bus.connect(QString(), objectPath, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+    bus.connect(QString(), objectPath, dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                 SLOT(propertiesChangedMessage(QDBusMessage)));
     // The players already there, once, so that the first questions find them.
     const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
@@ -49,7 +49,7 @@ DBusMprisBus::DBusMprisBus()
         if (!owner.isValid())
             continue;
         players_[name].owner = owner.value();
-        auto get = QDBusMessage::createMethodCall(name, objectPath, propertiesInterface, QStringLiteral("Get"));
+        auto get = QDBusMessage::createMethodCall(name, objectPath, dbus::propertiesInterface, QStringLiteral("Get"));
         get << QString::fromLatin1(MprisBus::rootInterface) << QStringLiteral("DesktopEntry");
         get.setAutoStartService(false);
         const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
@@ -100,7 +100,7 @@ std::vector<MprisBus::Player> DBusMprisBus::players() const
 
 void DBusMprisBus::getAll(const QString &busName, const QString &interface, Values answer)
 {
-    auto message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface, QStringLiteral("GetAll"));
+    auto message = QDBusMessage::createMethodCall(busName, objectPath, dbus::propertiesInterface, QStringLiteral("GetAll"));
     message << interface;
     enqueue(message, [answer = std::move(answer)](const QDBusMessage &reply) {
         const QString error = errorText(reply);
@@ -130,7 +130,7 @@ void DBusMprisBus::call(const QString &busName, const QString &interface, const 
 
 void DBusMprisBus::setProperty(const QString &busName, const QString &property, const QVariant &value, Done done)
 {
-    auto message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface, QStringLiteral("Set"));
+    auto message = QDBusMessage::createMethodCall(busName, objectPath, dbus::propertiesInterface, QStringLiteral("Set"));
     message << QString::fromLatin1(MprisBus::playerInterface) << property << QVariant::fromValue(QDBusVariant(value));
     enqueue(message, [done = std::move(done)](const QDBusMessage &reply) {
         if (done)
@@ -174,7 +174,7 @@ void DBusMprisBus::sendNext()
 
 void DBusMprisBus::readDesktopEntry(const QString &busName)
 {
-    auto message = QDBusMessage::createMethodCall(busName, objectPath, propertiesInterface, QStringLiteral("Get"));
+    auto message = QDBusMessage::createMethodCall(busName, objectPath, dbus::propertiesInterface, QStringLiteral("Get"));
     message << QString::fromLatin1(MprisBus::rootInterface) << QStringLiteral("DesktopEntry");
     enqueue(message, [this, busName](const QDBusMessage &reply) {
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())

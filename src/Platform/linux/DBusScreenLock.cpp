@@ -1,6 +1,7 @@
 #include "Platform/linux/DBusScreenLock.h"
 
 #include "Platform/InstalledService.h"
+#include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 
 #include <QDBusMessage>
@@ -12,11 +13,6 @@
 namespace vesk {
 
 namespace {
-
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString sessionInterface = QStringLiteral("org.freedesktop.login1.Session");
-const QString autoSession = QStringLiteral("/org/freedesktop/login1/session/auto");
-const QString properties = QStringLiteral("org.freedesktop.DBus.Properties");
 
 struct Saver {
     const char *service;
@@ -57,22 +53,23 @@ void DBusScreenLock::followSystem(QDBusConnection system)
     system_ = std::move(system);
     if (system_.isConnected()) {
         // Signals come from the session's own path; "auto" only names it in calls.
-        followSession(autoSession);
+        followSession(dbus::login1::sessionPath);
         auto *watcher = new QDBusPendingCallWatcher(
-            system_.asyncCall(QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1"),
-                                                             QStringLiteral("org.freedesktop.login1.Manager"),
+            system_.asyncCall(QDBusMessage::createMethodCall(dbus::login1::service, dbus::login1::managerPath,
+                                                             dbus::login1::managerInterface,
                                                              QStringLiteral("GetSession"))
                                   << QStringLiteral("auto")),
             this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
             call->deleteLater();
             QDBusPendingReply<QDBusObjectPath> reply = *call;
-            if (reply.isValid() && reply.value().path() != autoSession)
+            if (reply.isValid() && reply.value().path() != dbus::login1::sessionPath)
                 followSession(reply.value().path());
         });
         auto *base = new QDBusPendingCallWatcher(
-            system_.asyncCall(QDBusMessage::createMethodCall(login1, autoSession, properties, QStringLiteral("Get"))
-                              << sessionInterface << QStringLiteral("LockedHint")),
+            system_.asyncCall(QDBusMessage::createMethodCall(dbus::login1::service, dbus::login1::sessionPath,
+                                                             dbus::propertiesInterface, QStringLiteral("Get"))
+                              << dbus::login1::sessionInterface << QStringLiteral("LockedHint")),
             this);
         connect(base, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *call) {
             call->deleteLater();
@@ -98,7 +95,7 @@ void DBusScreenLock::readBase(QDBusConnection bus, const QString &service, const
 
 void DBusScreenLock::followSession(const QString &path)
 {
-    system_.connect(login1, path, properties, QStringLiteral("PropertiesChanged"), this,
+    system_.connect(dbus::login1::service, path, dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
                     SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
@@ -107,7 +104,7 @@ void DBusScreenLock::activeChanged(bool active) { report(active); }
 void DBusScreenLock::sessionPropertiesChanged(const QString &interface, const QVariantMap &changed,
                                               const QStringList &)
 {
-    if (interface != sessionInterface)
+    if (interface != dbus::login1::sessionInterface)
         return;
     const auto hint = changed.find(QStringLiteral("LockedHint"));
     if (hint == changed.end() || hint->typeId() != QMetaType::Bool)

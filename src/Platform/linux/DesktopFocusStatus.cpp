@@ -2,6 +2,7 @@
 
 #include "Platform/FocusStatus.h"
 #include "Platform/InstalledService.h"
+#include "Platform/linux/DBusNames.h"
 #include "Base/MainQueue.h"
 
 #include <QDBusConnection>
@@ -61,7 +62,7 @@ std::optional<bool> inhibited()
     if (!bus.isConnected() || !server.runs())
         return std::nullopt;
     auto message = QDBusMessage::createMethodCall(notifications, QStringLiteral("/org/freedesktop/Notifications"),
-                                                  QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                  dbus::propertiesInterface,
                                                   QStringLiteral("Get"));
     message.setAutoStartService(false);
     message << notifications << QStringLiteral("Inhibited");

@@ -1,5 +1,6 @@
 #include "Platform/linux/SysfsBacklight.h"
 
+#include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Platform/InstalledService.h"
@@ -19,8 +20,6 @@
 namespace vesk {
 
 namespace {
-
-const QString login1 = QStringLiteral("org.freedesktop.login1");
 
 int typeRank(const std::optional<std::string> &type)
 {
@@ -112,7 +111,7 @@ bool SysfsBacklight::logindRuns() const
     if (!systemBusAnswered())
         return false;
     auto bus = QDBusConnection::systemBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(login1).value();
+    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(dbus::login1::service).value();
 }
 
 bool SysfsBacklight::canWrite() const
@@ -136,8 +135,8 @@ std::optional<float> SysfsBacklight::setLevel(float level, int direction)
 
 bool SysfsBacklight::writeLogind(int64_t value) const
 {
-    auto message = QDBusMessage::createMethodCall(login1, QStringLiteral("/org/freedesktop/login1/session/auto"),
-                                                  QStringLiteral("org.freedesktop.login1.Session"),
+    auto message = QDBusMessage::createMethodCall(dbus::login1::service, dbus::login1::sessionPath,
+                                                  dbus::login1::sessionInterface,
                                                   QStringLiteral("SetBrightness"));
     message << QStringLiteral("backlight") << QString::fromStdString(name_) << uint32_t(value);
     const auto reply = QDBusConnection::systemBus().call(message, QDBus::Block, logindTimeoutMs);

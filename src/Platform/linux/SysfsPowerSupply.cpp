@@ -1,5 +1,6 @@
 #include "Platform/linux/SysfsPowerSupply.h"
 
+#include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Platform/InstalledService.h"
@@ -48,7 +49,7 @@ void SysfsPowerSupply::followUPower()
     if (!bus.isConnected())
         return;
     // Any path: the daemon's own object and each device's. Signals only come while UPower runs.
-    bus.connect(upower, QString(), QStringLiteral("org.freedesktop.DBus.Properties"),
+    bus.connect(upower, QString(), dbus::propertiesInterface,
                 QStringLiteral("PropertiesChanged"), this, SLOT(upowerSignal()));
     bus.connect(upower, QString(), upower, QStringLiteral("DeviceAdded"), this, SLOT(upowerSignal()));
     bus.connect(upower, QString(), upower, QStringLiteral("DeviceRemoved"), this, SLOT(upowerSignal()));

@@ -104,14 +104,6 @@ QString WaylandPanelWindow::outputName() const
     return surface_ && output_ ? output_->connector : QString();
 }
 
-void WaylandPanelWindow::setFrame(const QRect &frame)
-{
-    if (frame == frame_ || frame.isEmpty())
-        return;
-    frame_ = frame;
-    place();
-}
-
 void WaylandPanelWindow::place()
 {
     const auto outputs = connection_.outputs();
@@ -305,19 +297,6 @@ void WaylandPanelWindow::applyInputRegion()
     wl_region_destroy(region);
 }
 
-void WaylandPanelWindow::updateContent(const QImage &image, const QRegion &changed)
-{
-    present(takeChangedPixels(content_, image, changed));
-}
-
-void WaylandPanelWindow::drawContent(const std::function<QRegion(QImage &)> &draw)
-{
-    const QRegion changed = draw(content_);
-    if (content_.format() != QImage::Format_ARGB32_Premultiplied && !content_.isNull())
-        content_ = content_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    present(changed & QRegion(content_.rect()));
-}
-
 void WaylandPanelWindow::present(const QRegion &changed)
 {
     if (changed.isEmpty())
@@ -406,15 +385,6 @@ void WaylandPanelWindow::sendFrame()
     connection_.flush();
 }
 
-void WaylandPanelWindow::setOpacity(double opacity)
-{
-    opacity = qBound(0.0, opacity, 1.0);
-    if (opacity == opacity_)
-        return;
-    opacity_ = opacity;
-    present(QRegion(content_.rect()));
-}
-
 void WaylandPanelWindow::show()
 {
     visible_ = true;
@@ -435,22 +405,6 @@ void WaylandPanelWindow::hide()
     connection_.flush();
 }
 
-void WaylandPanelWindow::setShapeRegion(const QRegion &region)
-{
-    if (region == shape_)
-        return;
-    shape_ = region;
-    commitInputRegion();
-}
-
-void WaylandPanelWindow::setIgnoresPointer(bool ignores)
-{
-    if (ignores == ignoresPointer_)
-        return;
-    ignoresPointer_ = ignores;
-    commitInputRegion();
-}
-
 void WaylandPanelWindow::commitInputRegion()
 {
     if (!surface_)
@@ -469,11 +423,8 @@ void WaylandPanelWindow::setKeyboardFocus(bool focused)
     focused_ = focused;
 }
 
-void WaylandPanelWindow::setCursor(Qt::CursorShape shape)
+void WaylandPanelWindow::cursorChanged()
 {
-    if (shape == cursorShape_)
-        return;
-    cursorShape_ = shape;
     if (surface_ && pointerInside_)
         connection_.setCursor(enterSerial_, cursorShape_, cursorScale());
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/Signal.h"
-#include "Platform/PanelWindow.h"
+#include "Platform/linux/NativePanelWindow.h"
 #include "Platform/linux/WaylandPlacement.h"
 
 #include <memory>
@@ -27,27 +27,14 @@ struct WaylandOutput;
 // island drawing at it); the buffer then has that many pixels a point and a viewport shows it at
 // the surface's size. Pointer input counts only over the shape region: everywhere else it reaches
 // the windows beneath.
-class WaylandPanelWindow final : public PanelWindow {
+class WaylandPanelWindow final : public NativePanelWindow {
 public:
     explicit WaylandPanelWindow(WaylandConnection &connection);
     ~WaylandPanelWindow() override;
 
-    void setFrame(const QRect &frame) override;
-    QRect frame() const override { return frame_; }
-    void updateContent(const QImage &image, const QRegion &changed) override;
-    void drawContent(const std::function<QRegion(QImage &)> &draw) override;
-    void setOpacity(double opacity) override;
-    double opacity() const override { return opacity_; }
     void show() override;
     void hide() override;
-    bool isVisible() const override { return visible_; }
-    void setShapeRegion(const QRegion &region) override;
-    void setIgnoresPointer(bool ignores) override;
-    bool ignoresPointer() const override { return ignoresPointer_; }
     void setKeyboardFocus(bool focused) override;
-    bool hasKeyboardFocus() const override { return focused_; }
-    void setCursor(Qt::CursorShape shape) override;
-    Qt::CursorShape cursor() const override { return cursorShape_; }
     std::uint64_t nativeId() const override { return reinterpret_cast<std::uintptr_t>(surface_); }
 
     // The output the surface is on (its connector name), empty while there is no surface.
@@ -58,6 +45,12 @@ public:
 private:
     struct Buffer;
     struct Listeners;
+
+    void frameChanged() override { place(); }
+    void contentChanged(const QRegion &changed, bool) override { present(changed); }
+    void opacityChanged() override { present(QRegion(content_.rect())); }
+    void inputChanged() override { commitInputRegion(); }
+    void cursorChanged() override;
 
     void createSurface();
     void destroySurface();
@@ -75,14 +68,6 @@ private:
     void outputsChanged(const WaylandOutput *removed);
 
     WaylandConnection &connection_;
-    QRect frame_{0, 0, 1, 1};
-    QImage content_;
-    double opacity_ = 1;
-    bool visible_ = false;
-    bool focused_ = false;
-    bool ignoresPointer_ = false;
-    QRegion shape_;
-    Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
     uint32_t enterSerial_ = 0;
     bool pointerInside_ = false;
 

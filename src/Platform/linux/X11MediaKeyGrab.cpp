@@ -3,6 +3,8 @@
 #include "Platform/InstalledService.h"
 #include "Platform/MediaKeyGrab.h"
 
+#include <X11/XF86keysym.h>
+
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -12,25 +14,19 @@ namespace vesk {
 
 namespace {
 
-constexpr xcb_keysym_t raiseVolume = 0x1008FF13;
-constexpr xcb_keysym_t lowerVolume = 0x1008FF11;
-constexpr xcb_keysym_t muteVolume = 0x1008FF12;
-constexpr xcb_keysym_t brightnessUp = 0x1008FF02;
-constexpr xcb_keysym_t brightnessDown = 0x1008FF03;
-
 std::optional<xcb_keysym_t> keysymFor(int code)
 {
     switch (code) {
     case mediakey::soundUp:
-        return raiseVolume;
+        return XF86XK_AudioRaiseVolume;
     case mediakey::soundDown:
-        return lowerVolume;
+        return XF86XK_AudioLowerVolume;
     case mediakey::mute:
-        return muteVolume;
+        return XF86XK_AudioMute;
     case mediakey::brightnessUp:
-        return brightnessUp;
+        return XF86XK_MonBrightnessUp;
     case mediakey::brightnessDown:
-        return brightnessDown;
+        return XF86XK_MonBrightnessDown;
     default:
         return std::nullopt;
     }

@@ -201,34 +201,14 @@ void X11PanelWindow::setProperties()
                     reinterpret_cast<const unsigned char *>(motif), 5);
 }
 
-void X11PanelWindow::setFrame(const QRect &frame)
+void X11PanelWindow::frameChanged()
 {
-    if (frame == frame_ || frame.isEmpty())
-        return;
-    frame_ = frame;
     setProperties();
     XMoveResizeWindow(display_, window_, frame_.x(), frame_.y(), frame_.width(), frame_.height());
     connection_.flush();
 }
 
-void X11PanelWindow::updateContent(const QImage &image, const QRegion &changed)
-{
-    const QSize before = content_.size();
-    // Most frames change a few small areas (the bars, a title): only those are read again for the
-    // outline and sent, and nothing is sent when they hold no changed pixel.
-    present(takeChangedPixels(content_, image, changed), content_.size() != before);
-}
-
-void X11PanelWindow::drawContent(const std::function<QRegion(QImage &)> &draw)
-{
-    const QSize before = content_.size();
-    const QRegion changed = draw(content_);
-    if (content_.format() != QImage::Format_ARGB32_Premultiplied && !content_.isNull())
-        content_ = content_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    present(changed & QRegion(content_.rect()), content_.size() != before);
-}
-
-void X11PanelWindow::present(const QRegion &copied, bool resized)
+void X11PanelWindow::contentChanged(const QRegion &copied, bool resized)
 {
     if (resized)
         rowRuns_.clear();
@@ -273,12 +253,8 @@ void X11PanelWindow::releaseEmptyPagesLater(const QRegion &copied, bool resized)
     });
 }
 
-void X11PanelWindow::setOpacity(double opacity)
+void X11PanelWindow::opacityChanged()
 {
-    opacity = qBound(0.0, opacity, 1.0);
-    if (opacity == opacity_)
-        return;
-    opacity_ = opacity;
     if (opacity_ > 0 && opacity_ < 1) {
         if (shown_.size() != content_.size())
             shown_ = QImage(content_.size(), QImage::Format_ARGB32_Premultiplied);
@@ -309,22 +285,6 @@ void X11PanelWindow::hide()
     XWithdrawWindow(display_, window_, connection_.screen());
     visible_ = false;
     connection_.flush();
-}
-
-void X11PanelWindow::setShapeRegion(const QRegion &region)
-{
-    if (region == shape_)
-        return;
-    shape_ = region;
-    applyShape();
-}
-
-void X11PanelWindow::setIgnoresPointer(bool ignores)
-{
-    if (ignores == ignoresPointer_)
-        return;
-    ignoresPointer_ = ignores;
-    applyShape();
 }
 
 std::vector<XRectangle> X11PanelWindow::outlineRectangles()
@@ -413,14 +373,11 @@ void X11PanelWindow::send(const QRect &area)
     XDestroyImage(image);
 }
 
-void X11PanelWindow::setCursor(Qt::CursorShape shape)
+void X11PanelWindow::cursorChanged()
 {
-    if (shape == cursorShape_)
-        return;
-    cursorShape_ = shape;
-    auto &cursor = cursors_[int(shape)];
+    auto &cursor = cursors_[int(cursorShape_)];
     if (!cursor)
-        cursor = XCreateFontCursor(display_, shape == Qt::PointingHandCursor ? XC_hand2 : XC_left_ptr);
+        cursor = XCreateFontCursor(display_, cursorShape_ == Qt::PointingHandCursor ? XC_hand2 : XC_left_ptr);
     XDefineCursor(display_, window_, cursor);
     connection_.flush();
 }

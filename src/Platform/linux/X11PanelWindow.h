@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Base/MainQueue.h"
-#include "Platform/PanelWindow.h"
+#include "Platform/linux/NativePanelWindow.h"
 
 #include <X11/Xlib.h>
 // X.h names a constant CursorShape, which hides Qt::CursorShape; nothing here needs X's.
@@ -18,29 +18,16 @@ class X11EventConnection;
 // The panel as a plain X11 window with a 32-bit ARGB visual, managed by the window manager as a
 // dock that stays above everything on every workspace (EWMH), drawn with XPutImage and shaped with
 // the X Shape extension. Pointer, wheel and touchpad input come through XInput 2.
-class X11PanelWindow final : public PanelWindow {
+class X11PanelWindow final : public NativePanelWindow {
 public:
     explicit X11PanelWindow(X11EventConnection &connection);
     ~X11PanelWindow() override;
 
-    void setFrame(const QRect &frame) override;
-    QRect frame() const override { return frame_; }
-    void updateContent(const QImage &image, const QRegion &changed) override;
-    void drawContent(const std::function<QRegion(QImage &)> &draw) override;
-    void setOpacity(double opacity) override;
-    double opacity() const override { return opacity_; }
     void show() override;
     void hide() override;
-    bool isVisible() const override { return visible_; }
-    void setShapeRegion(const QRegion &region) override;
-    void setIgnoresPointer(bool ignores) override;
-    bool ignoresPointer() const override { return ignoresPointer_; }
     void setKeyboardFocus(bool focused) override;
-    bool hasKeyboardFocus() const override { return focused_; }
-    void setCursor(Qt::CursorShape shape) override;
     void showTooltip(const QString &text, QPointF pixel) override;
     void hideTooltip() override;
-    Qt::CursorShape cursor() const override { return cursorShape_; }
     std::uint64_t nativeId() const override { return window_; }
 
     // Device units of a touchpad's smooth-scroll valuator are the driver's "increments"; one
@@ -62,6 +49,13 @@ private:
         std::map<int, double> lastValue;  // valuator number -> last absolute value
     };
 
+    void frameChanged() override;
+    // Shows `copied` (content pixels just changed): the outline and the window's pixels there.
+    void contentChanged(const QRegion &copied, bool resized) override;
+    void opacityChanged() override;
+    void inputChanged() override { applyShape(); }
+    void cursorChanged() override;
+
     void handle(XEvent &event);
     // Whether the panel may raise itself once more now. It raises itself to answer other windows'
     // restacking; a window kept on top by someone else would be answered for ever, so at most
@@ -74,8 +68,6 @@ private:
     void paint();
     // Sends `area` (window pixels) of what is shown, without flushing.
     void send(const QRect &area);
-    // Shows `copied` (content pixels just changed): the outline and the window's pixels there.
-    void present(const QRegion &copied, bool resized);
     void releaseEmptyPagesLater(const QRegion &copied, bool resized);
     // The outline (the window's bounding shape) and the input shape.
     void applyShape();
@@ -92,24 +84,16 @@ private:
     GC gc_ = nullptr;
     int depth_ = 24;
     Visual *visual_ = nullptr;
-    QRect frame_{0, 0, 1, 1};
-    QImage content_;  // the window's own copy of its content, shared with nothing
-    QImage shown_;    // content_ with opacity_ applied, while that is between 0 and 1
+    QImage shown_;  // content_ with opacity_ applied, while that is between 0 and 1
     // Hands content_'s empty pages back once large changes have settled (releaseEmptyPagesLater()).
     WorkItem releaseEmpty_;
-    double opacity_ = 1;
     double raisesSince_ = -1e9;
     int raises_ = 0;
-    bool visible_ = false;
-    bool focused_ = false;
-    bool ignoresPointer_ = false;
-    QRegion shape_;
     // The opaque runs of each row of content_, and the outline last sent while nothing composites.
     std::vector<std::vector<std::pair<int, int>>> rowRuns_;
     std::vector<XRectangle> outline_;
     bool outlineSent_ = false;
     Window previousFocus_ = 0;
-    Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
     std::map<int, unsigned long> cursors_;  // Qt shape -> X cursor
     std::map<int, DeviceInfo> devices_;
     Connection eventConnection_;

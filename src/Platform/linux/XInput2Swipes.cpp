@@ -1,5 +1,6 @@
 #include "Platform/linux/XInput2Swipes.h"
 
+#include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 #include "Platform/linux/XcbDisplay.h"
 
@@ -31,9 +32,8 @@ public:
     {
         // Not before the bus has answered: connecting to a hung one would hold the start.
         whenSystemBusAnswers(this, [this] {
-            QDBusConnection::systemBus().connect(QStringLiteral("org.freedesktop.login1"),
-                                                 QStringLiteral("/org/freedesktop/login1"),
-                                                 QStringLiteral("org.freedesktop.login1.Manager"),
+            QDBusConnection::systemBus().connect(dbus::login1::service, dbus::login1::managerPath,
+                                                 dbus::login1::managerInterface,
                                                  QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
         });
     }

@@ -18,9 +18,6 @@ constexpr double artworkGrace = 1.5;
 constexpr double settleDelay = 0.7;
 constexpr double ambiguityRecheck = 2.5;
 
-// The position of a track at `date`, projected while it plays.
-double positionAt(const Track &track, double date) { return track.elapsedAt(date); }
-
 }  // namespace
 
 void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
@@ -122,12 +119,12 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         else
             expectedPlayState_.reset();
 
-        const double shown = positionAt(old, date);
+        const double shown = old.elapsedAt(date);
         if (old.isPlaying && !candidate.isPlaying)
             pausedAt_ = date;
         bool keep;
         if (candidate.isPlaying) {
-            keep = repeatsSample || std::abs(positionAt(candidate, date) - shown) <= positionTolerance;
+            keep = repeatsSample || std::abs(candidate.elapsedAt(date) - shown) <= positionTolerance;
         } else {
             keep = repeatsSample || (pausedAt_ && date - *pausedAt_ < recentPause)
                 || std::abs(candidate.elapsed - shown) <= positionTolerance;

@@ -1,5 +1,6 @@
 #include "Views/Diagnostics/LayerDump.h"
 
+#include "Kit/LayerLimits.h"
 #include "Kit/Node.h"
 #include "Kit/Tree.h"
 #include "Platform/AtomicFile.h"
@@ -11,9 +12,6 @@
 namespace vesk::LayerDump {
 
 namespace {
-
-// Below this the opacity modifier draws nothing at all.
-constexpr double invisible = 0.0005;
 
 QString integer(double v)
 {
@@ -53,7 +51,7 @@ QString line(const kit::Node &node, int depth)
     QString out(depth * 2, u' ');
     out += QString::fromLatin1(node.spec().kind());
     out += u' ' + integer(f.x()) + u',' + integer(f.y()) + u' ' + integer(f.width()) + u'x' + integer(f.height());
-    out += QStringLiteral(" hidden=") + (opacity <= invisible ? QStringLiteral("true") : QStringLiteral("false"));
+    out += QStringLiteral(" hidden=") + (opacity <= kit::layerLimits::invisible ? QStringLiteral("true") : QStringLiteral("false"));
     out += QStringLiteral(" opacity=") + formatOpacity(static_cast<float>(opacity));
     out += QStringLiteral(" filters=") + QString::number(filters);
     return out;

@@ -26,6 +26,10 @@ struct IslandShape {
     friend constexpr bool operator==(const IslandShape &, const IslandShape &) = default;
 };
 
+// The outline of a notch: the closed island's at rest under one, the plate that covers the
+// display's own notch, and the lock screen's padlock notch.
+inline constexpr IslandShape notchOutline{6, 0, 10};
+
 // Adds one corner from the path's current point to `end`, bending around `corner`: a cubic whose
 // control points lie 0.5523 of the way from each end towards the corner (a quarter ellipse tangent
 // to both legs when the corner is where the legs meet).

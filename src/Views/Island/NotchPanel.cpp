@@ -1,14 +1,11 @@
 #include "Views/Island/NotchPanel.h"
 
 #include "Base/Clock.h"
-
+#include "Kit/FrameDriver.h"
 
 namespace vesk {
 
 namespace {
-// Fades repaint at display rate while they run and schedule nothing once they end.
-constexpr double frameInterval = 1.0 / 60.0;
-
 // Ease in and out: slow at both ends, like the desktop's own window fades.
 double eased(double t)
 {
@@ -97,7 +94,8 @@ void NotchPanel::step()
     setAlpha(fade_.from + (fade_.to - fade_.from) * eased(t));
     // The last frame lands exactly on the end, so the fade ends on time.
     const double remaining = fade_.start + fade_.duration - appClock().now();
-    fadeTick_ = mainQueue().after(qMin(frameInterval, remaining), [this] { step(); });
+    // Fades repaint at the frame rate while they run and schedule nothing once they end.
+    fadeTick_ = mainQueue().after(qMin(kit::FrameDriver::interval, remaining), [this] { step(); });
 }
 
 void NotchPanel::setAlpha(double alpha)

@@ -159,7 +159,7 @@ Element NotchView::body(const Env &) const
     };
     Element notchPlate;
     if (p.showsNotchPlate)
-        notchPlate = Fill(IslandShape{6, 0, 10}, Color::black())
+        notchPlate = Fill(notchOutline, Color::black())
                          .frame(in.notchSize.width + plateWidthExtra, in.notchSize.height)
                          .allowsHitTesting(false);
     Element bubble;

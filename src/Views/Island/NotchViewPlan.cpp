@@ -94,7 +94,7 @@ IslandShape islandOutline(NotchState state, IslandStyle style, double h, bool is
         return {6, 0, 20};
     if (isHovering)
         return {6, 0, 14};
-    return {6, 0, 10};
+    return notchOutline;
 }
 
 double skipExtension(double drag)

@@ -103,7 +103,7 @@ namespace {
 // The countdown's text, described again twice a second while it runs and once an hour when paused.
 Element countdownText(const CountdownTimer &countdown, const std::function<Element(const QString &)> &content)
 {
-    const double period = countdown.isRunning().get() ? 0.5 : 3600;
+    const double period = countdown.isRunning().get() ? 0.5 : restingTimelinePeriod;
     const CountdownTimer *timer = &countdown;
     return Timeline(period, [timer, content](double wall) { return content(QString::fromStdString(timer->text(wall))); });
 }

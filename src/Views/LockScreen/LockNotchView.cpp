@@ -2,6 +2,7 @@
 
 #include "Model/Motion.h"
 #include "Model/NotchViewModel.h"
+#include "Views/Island/IslandShape.h"
 #include "Views/Island/NotchShape.h"
 
 #include <optional>
@@ -35,7 +36,7 @@ Element LockNotchView::body(const Env &) const
         .frame(shown ? w + 2 * h : w, h)
         .padding(Edges::horizontal(6))
         .background(Fill(Color::black()))
-        .clipShape(NotchShape{topRadius, bottomRadius})
+        .clipShape(NotchShape{notchOutline.topRadius, notchOutline.bottomRadius})
         .opacity(shown ? 1 : 0)
         .maxFrame(Alignment::top())
         .animation(showing, shown);

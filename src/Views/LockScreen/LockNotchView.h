@@ -12,8 +12,6 @@ class NotchViewModel;
 struct LockNotchView {
     NotchViewModel *model = nullptr;
 
-    static constexpr double topRadius = 6;
-    static constexpr double bottomRadius = 10;
     static constexpr double hideDelay = 0.31;
 
     kit::Element body(const kit::Env &env) const;

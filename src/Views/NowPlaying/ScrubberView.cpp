@@ -21,7 +21,6 @@ namespace {
 
 constexpr double minimumLabelWidth = 28;
 constexpr double playingPeriod = 0.5;
-constexpr double restingPeriod = 3600;
 
 // What the row keeps while shown: the pointer over the bar, and the dragged fraction.
 struct ScrubberState {
@@ -96,7 +95,7 @@ Element ScrubberView::body(const Env &env) const
     NotchViewModel *model = env[islandModel];
     const Track t = track;
     const bool knob = glassKnob;
-    const double period = isVisible && t.isPlaying ? playingPeriod : restingPeriod;
+    const double period = isVisible && t.isPlaying ? playingPeriod : restingTimelinePeriod;
     return withViewState<ScrubberState>("ScrubberView", [model, t, knob, period](const std::shared_ptr<ScrubberState> &state) {
         const std::optional<double> drag = state->drag.get();
         const bool hovering = state->hovering.get();

@@ -90,7 +90,7 @@ Element AccessStep::body(const Env &env) const
 {
     settingsGeneration().get();  // "replaceSystemHUD" changed anywhere redraws the rows at once
     NotchViewModel *island = model;
-    const Element card = Timeline(env[isIslandLayerVisible] ? visiblePeriod : hiddenPeriod,
+    const Element card = Timeline(env[isIslandLayerVisible] ? visiblePeriod : restingTimelinePeriod,
                                   [island](double) { return rows(AccessStates::now(), island); });
     return StepPage(QStringLiteral("Give me my powers."),
                     QStringLiteral("Each one unlocks a feature. All optional, and you can change them later in Settings."), card);

@@ -23,8 +23,7 @@ struct AccessStep {
     static void openPrivacy(const QString &anchor);
 
     static constexpr const char *calendarAnchor = "Privacy_Calendars";
-    static constexpr double visiblePeriod = 1;     // seconds between reads while shown
-    static constexpr double hiddenPeriod = 3600;
+    static constexpr double visiblePeriod = 1;  // seconds between reads while shown
 };
 
 }  // namespace vesk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 
 #include <QString>
 
@@ -23,7 +24,7 @@ struct MiniPlayer {
 };
 
 struct MiniCalendar {
-    static constexpr kit::Color red = kit::Color::rgb(0.93, 0.33, 0.42);
+    static constexpr kit::Color red = kit::palette::calendarRed;
     // Weeks start on Monday; the month begins on the Thursday of the first row.
     static constexpr int dayAt(int row, int column) { return row * 7 + column - 2; }
     static constexpr int today = 6;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 #include "Views/Settings/PaneKit/Binding.h"
 
 #include <QString>
@@ -14,7 +15,7 @@ namespace vesk {
 // white on the island's black; sizes are points.
 namespace TourMetrics {
 // The switch's "on" fill and the mascot's glow.
-inline constexpr kit::Color accent = kit::Color::rgb(0.18, 0.42, 0.96);
+inline constexpr kit::Color accent = kit::palette::accentBlue;
 inline constexpr double buttonHeight = 26;
 inline constexpr double buttonPadding = 12;
 inline constexpr double pressedScale = 0.94;

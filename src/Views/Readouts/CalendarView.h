@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 #include "Services/Readouts/CalendarEvent.h"
 
 namespace vesk {
@@ -26,7 +27,7 @@ struct EventPill {
 // The calendar page of the open island: the weekday and date over today's agenda on the left, the
 // month grid on the right. It reads the island model from the environment.
 struct CalendarView {
-    static constexpr kit::Color accent = kit::Color::rgb(0.93, 0.33, 0.42);
+    static constexpr kit::Color accent = kit::palette::calendarRed;
     static constexpr double gridWidth = 150;
 
     // The month name's least height: 14 in pill style, else the notch height less 10, at least 14.

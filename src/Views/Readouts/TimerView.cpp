@@ -13,7 +13,6 @@ using namespace kit;
 
 namespace {
 constexpr double runningTick = 0.25;
-constexpr double idleTick = 3600;  // nothing changes: the text need not be described again
 constexpr double buttonDiameter = 34;
 }  // namespace
 
@@ -45,7 +44,7 @@ TimerView::Plan TimerView::plan(const CountdownTimer &timer, bool isOpen, double
     p.resetOpacity = idle ? 0.3 : 1.0;
     p.resetEnabled = !idle;
     p.playSymbol = running ? QStringLiteral("pause.fill") : QStringLiteral("play.fill");
-    p.tickPeriod = running && isOpen ? runningTick : idleTick;
+    p.tickPeriod = running && isOpen ? runningTick : restingTimelinePeriod;
     return p;
 }
 

@@ -30,7 +30,7 @@ struct TimerView {
         double resetOpacity = 1;
         bool resetEnabled = true;
         QString playSymbol;
-        double tickPeriod = 3600;  // of the time text's timeline
+        double tickPeriod = kit::restingTimelinePeriod;  // of the time text's timeline
     };
     static Plan plan(const CountdownTimer &timer, bool isOpen, double now);
 

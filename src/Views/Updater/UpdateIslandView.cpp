@@ -93,7 +93,7 @@ Element UpdateIslandView::body(const Env &env) const
 
     Element subtitleText =
         hasWhatsNew ? Text(QStringLiteral("Here's what changed."))
-                    : Timeline(isVisible ? visibleRefresh : hiddenRefresh, [&u, installing](double now) {
+                    : Timeline(isVisible ? visibleRefresh : restingTimelinePeriod, [&u, installing](double now) {
                           return Text(subtitle(u, installing, now)).contentTransition(ContentTransition::numericText);
                       });
     Element header = HStack(

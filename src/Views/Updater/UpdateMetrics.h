@@ -1,11 +1,12 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 
 // The update card's and badge's sizes, colours and fonts.
 namespace vesk::update_metrics {
 
-inline constexpr kit::Color accent = kit::Color::rgb(0.18, 0.42, 0.96);
+inline constexpr kit::Color accent = kit::palette::accentBlue;
 
 // The card.
 inline constexpr double horizontalPadding = 22;
@@ -25,9 +26,8 @@ inline constexpr double linkSize = 11;
 inline constexpr double linkOpacity = 0.5;
 inline constexpr double buttonsMinimumGap = 14;
 inline constexpr double buttonRowHeight = 28;
-// The subtitle's countdown is described again this often while shown, and hardly at all while not.
+// The subtitle's countdown is described again this often while shown (at rest while not).
 inline constexpr double visibleRefresh = 1;
-inline constexpr double hiddenRefresh = 3600;
 
 // The badge.
 inline constexpr double badgeSide = 20;

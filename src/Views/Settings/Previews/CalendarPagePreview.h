@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 
 namespace vesk {
 
@@ -12,8 +13,8 @@ struct CalendarPagePreview {
     bool dimsWeekends = false;
     double scale = 1;
 
-    // The sample colour of today (the tour's miniature calendar uses the same).
-    static constexpr kit::Color todayColor = kit::Color::rgb(0.93, 0.33, 0.42);
+    // The sample colour of today.
+    static constexpr kit::Color todayColor = kit::palette::calendarRed;
     static constexpr int rows = 5, columns = 7;
     static constexpr int todayRow = 1, todayCell = 3;
     // Whether the cell carries an event mark when marks are shown (today's cell never comes out marked).

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Kit/Kit.h"
+#include "Kit/Palette.h"
 
 namespace vesk {
 
@@ -15,8 +16,8 @@ struct MiniWallpaper {
 };
 
 struct MiniArtwork {
-    // The previews' accent colour, shared by every preview and the tour.
-    static constexpr kit::Color accent = kit::Color::rgb(0.18, 0.42, 0.96);
+    // The previews' accent colour.
+    static constexpr kit::Color accent = kit::palette::accentBlue;
     double size = 0;
     friend bool operator==(const MiniArtwork &, const MiniArtwork &) = default;
     kit::Element body(const kit::Env &) const;
