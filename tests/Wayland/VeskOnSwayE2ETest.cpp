@@ -76,7 +76,7 @@ TEST_F(VeskOnSwayE2ETest, HoverSwellsAClickOpensAndAClickBesideReachesTheWindowB
     ASSERT_TRUE(closed.has_value()) << vesk.readAllStandardError().toStdString();
 
     // A little right of the middle: the compositor draws the cursor into its screenshots, and the
-    // island is measured down its middle column.
+    // island's height is measured in its left half.
     const int x = 960 + 25;
     ASSERT_TRUE(pointerTo(x, closed->height() / 2));
     EXPECT_TRUE(waitFor([&] {

@@ -53,7 +53,17 @@ std::optional<QRect> islandIn(const QImage &shot)
         --left;
     while (right < shot.width() - 1 && black(right + 1, top))
         ++right;
-    while (bottom < shot.height() - 1 && black(cx, bottom + 1))
+    // Downwards as long as a row has black anywhere in the island's left half: an open page draws
+    // its symbols and texts down the middle (a single column would end at the first of them), and
+    // the tests keep the pointer, which the compositor draws into its screenshots, right of the
+    // middle.
+    const auto blackInLeftHalf = [&](int y) {
+        for (int x = left; x <= cx; ++x)
+            if (black(x, y))
+                return true;
+        return false;
+    };
+    while (bottom < shot.height() - 1 && blackInLeftHalf(bottom + 1))
         ++bottom;
     return QRect(QPoint(left, 0), QPoint(right, bottom));
 }

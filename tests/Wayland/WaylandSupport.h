@@ -95,7 +95,7 @@ inline bool click(int x, int y)
 }
 
 // The island on a screenshot: the black run through the top centre a few pixels below the top, and
-// the black column down its middle. None when the top centre is not black.
+// the rows below with black in its left half. None when the top centre is not black.
 std::optional<QRect> islandIn(const QImage &shot);
 inline std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
 // The island once it has stopped changing.
