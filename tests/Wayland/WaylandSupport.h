@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 struct wl_display;
@@ -109,9 +110,38 @@ inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs =
 // platform chosen for Qt, no debug switch. Empty when the settings could not be written.
 QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
 
+// The compositor's enabled outputs by name, each with its place and size in the layout.
+std::map<QString, QRect> swayOutputs();
 
 // The app_id of the window that holds the keyboard focus, empty when none does.
 QString focusedAppId();
+
+// A headless compositor of the test's own, started as scripts/run-tests starts the shared one
+// (as nobody when the test runs as root, in a runtime folder of its own, no XWayland, one output
+// HEADLESS-1 of 1920x1080, a virtual pointer), for a test that changes what the shared one could
+// not take back: sway 1.7 adds headless outputs but cannot disable them again. While it runs, this
+// process's Wayland connections, swaymsg and veskEnvironment() go to it; the shared compositor's
+// names come back when it ends.
+class PrivateSway {
+public:
+    PrivateSway();
+    ~PrivateSway();
+    PrivateSway(const PrivateSway &) = delete;
+    PrivateSway &operator=(const PrivateSway &) = delete;
+
+    // Whether sway (and, as root, setpriv and the user nobody) is there to start.
+    static bool available();
+    // Starts it and waits until its seat has the pointer. False when it did not come up.
+    bool start();
+    // What it wrote, for a failure's message.
+    QString log();
+
+private:
+    QTemporaryDir base_;
+    QProcess sway_;
+    QProcess pointer_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;  // the environment it replaced
+};
 
 // A plain window of another client (xdg-shell, filled with one colour), as a terminal or a browser
 // would be beneath the island, counting the button presses that reach it.
