@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #ifdef VESK_WAYLAND
 
 using namespace vesk::test;
@@ -26,19 +24,11 @@ protected:
             GTEST_SKIP() << "no test compositor";
         ASSERT_TRUE(sway.start()) << sway.log().toStdString();
         ASSERT_TRUE(secondOutputAtScale2());
-
-        auto env = veskEnvironment(home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
-        ASSERT_FALSE(env.isEmpty());
-        vesk.setProcessEnvironment(env);
-        vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(startVesk(vesk, home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})"));
     }
     void TearDown() override
     {
-        if (vesk.state() != QProcess::NotRunning) {
-            ::kill(pid_t(vesk.processId()), SIGTERM);
-            vesk.waitForFinished(10000);
-        }
+        endVesk(vesk);
     }
 
     // Clicks the island at the top centre of `output` (its layout place) and tells whether it

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #ifdef VESK_WAYLAND
 
 using namespace vesk::test;
@@ -34,18 +32,11 @@ protected:
         }));
 
         // Past the tour, with an island on every display.
-        auto env = veskEnvironment(home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
-        ASSERT_FALSE(env.isEmpty());
-        vesk.setProcessEnvironment(env);
-        vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(startVesk(vesk, home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})"));
     }
     void TearDown() override
     {
-        if (vesk.state() != QProcess::NotRunning) {
-            ::kill(pid_t(vesk.processId()), SIGTERM);
-            vesk.waitForFinished(10000);
-        }
+        endVesk(vesk);
         beneath.reset();
     }
 

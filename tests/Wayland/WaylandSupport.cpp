@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace vesk::test {
@@ -88,6 +89,24 @@ QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray 
             env.remove(name);
     }
     return env;
+}
+
+bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings)
+{
+    const QProcessEnvironment env = veskEnvironment(home, settings);
+    if (env.isEmpty())
+        return false;
+    vesk.setProcessEnvironment(env);
+    vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
+    return vesk.waitForStarted(10000);
+}
+
+void endVesk(QProcess &vesk)
+{
+    if (vesk.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(vesk.processId()), SIGTERM);
+    vesk.waitForFinished(10000);
 }
 
 std::map<QString, QRect> swayOutputs()

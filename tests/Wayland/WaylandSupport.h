@@ -109,6 +109,10 @@ inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs =
 // without X: its settings file (`settings`, JSON) and runtime folder in `home`, no X display, no
 // platform chosen for Qt, no debug switch. Empty when the settings could not be written.
 QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
+// Starts the built program in that environment; false when it did not start.
+bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings);
+// Ends it as a session's end does (SIGTERM) and waits for it to go.
+void endVesk(QProcess &vesk);
 
 // The compositor's enabled outputs by name, each with its place and size in the layout.
 std::map<QString, QRect> swayOutputs();
