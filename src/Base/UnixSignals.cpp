@@ -29,10 +29,15 @@ void ensurePipe()
         return;
     auto *notifier = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read);  // lives as long as the process
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
-        unsigned char byte;
-        while (::read(pipeFds[0], &byte, 1) == 1) {
-            if (auto it = handlers.find(byte); it != handlers.end())
-                it->second(byte);
+        // Only the signals that had arrived when the loop woke: one that comes while a handler
+        // runs waits for the next turn. Read one by one, a stream of signals (a script asking for
+        // snapshots as fast as they appear) kept the loop in here for as long as it lasted, with
+        // no timer, frame or input handled meanwhile. More than fit here wake the loop again.
+        unsigned char bytes[64];
+        const ssize_t count = ::read(pipeFds[0], bytes, sizeof bytes);
+        for (ssize_t i = 0; i < count; ++i) {
+            if (auto it = handlers.find(bytes[i]); it != handlers.end())
+                it->second(bytes[i]);
         }
     });
 }

@@ -10,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-
 #ifdef VESK_WAYLAND
 
 using namespace vesk::test;
@@ -34,18 +32,11 @@ protected:
         }));
 
         // Past the tour, with an island on every display.
-        auto env = veskEnvironment(home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})");
-        ASSERT_FALSE(env.isEmpty());
-        vesk.setProcessEnvironment(env);
-        vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
-        ASSERT_TRUE(vesk.waitForStarted(10000));
+        ASSERT_TRUE(startVesk(vesk, home, R"({"hasSeenOnboarding":true,"externalDisplayStyle":"notch"})"));
     }
     void TearDown() override
     {
-        if (vesk.state() != QProcess::NotRunning) {
-            ::kill(pid_t(vesk.processId()), SIGTERM);
-            vesk.waitForFinished(10000);
-        }
+        endVesk(vesk);
         beneath.reset();
     }
 
@@ -76,7 +67,7 @@ TEST_F(VeskOnSwayE2ETest, HoverSwellsAClickOpensAndAClickBesideReachesTheWindowB
     ASSERT_TRUE(closed.has_value()) << vesk.readAllStandardError().toStdString();
 
     // A little right of the middle: the compositor draws the cursor into its screenshots, and the
-    // island is measured down its middle column.
+    // island's height is measured in its left half.
     const int x = 960 + 25;
     ASSERT_TRUE(pointerTo(x, closed->height() / 2));
     EXPECT_TRUE(waitFor([&] {

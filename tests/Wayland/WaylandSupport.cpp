@@ -9,12 +9,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStandardPaths>
 
 #include <wayland-client.h>
 
+#include <pwd.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 
 namespace vesk::test {
@@ -53,7 +57,17 @@ std::optional<QRect> islandIn(const QImage &shot)
         --left;
     while (right < shot.width() - 1 && black(right + 1, top))
         ++right;
-    while (bottom < shot.height() - 1 && black(cx, bottom + 1))
+    // Downwards as long as a row has black anywhere in the island's left half: an open page draws
+    // its symbols and texts down the middle (a single column would end at the first of them), and
+    // the tests keep the pointer, which the compositor draws into its screenshots, right of the
+    // middle.
+    const auto blackInLeftHalf = [&](int y) {
+        for (int x = left; x <= cx; ++x)
+            if (black(x, y))
+                return true;
+        return false;
+    };
+    while (bottom < shot.height() - 1 && blackInLeftHalf(bottom + 1))
         ++bottom;
     return QRect(QPoint(left, 0), QPoint(right, bottom));
 }
@@ -75,6 +89,154 @@ QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray 
             env.remove(name);
     }
     return env;
+}
+
+bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings)
+{
+    const QProcessEnvironment env = veskEnvironment(home, settings);
+    if (env.isEmpty())
+        return false;
+    vesk.setProcessEnvironment(env);
+    vesk.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), {});
+    return vesk.waitForStarted(10000);
+}
+
+void endVesk(QProcess &vesk)
+{
+    if (vesk.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(vesk.processId()), SIGTERM);
+    vesk.waitForFinished(10000);
+}
+
+std::map<QString, QRect> swayOutputs()
+{
+    std::map<QString, QRect> out;
+    const auto outputs = swaymsg({QStringLiteral("-t"), QStringLiteral("get_outputs"), QStringLiteral("-r")});
+    if (!outputs)
+        return out;
+    for (const QJsonValue &value : QJsonDocument::fromJson(outputs->toUtf8()).array()) {
+        const QJsonObject o = value.toObject();
+        if (!o.value(QLatin1String("active")).toBool())
+            continue;
+        const QJsonObject r = o.value(QLatin1String("rect")).toObject();
+        out[o.value(QLatin1String("name")).toString()] =
+            QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                  r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+    }
+    return out;
+}
+
+namespace {
+// The unprivileged user a compositor started by root runs as; none when not root or not there.
+std::optional<passwd> unprivilegedUser()
+{
+    if (::geteuid() != 0)
+        return std::nullopt;
+    const passwd *nobody = ::getpwnam("nobody");
+    return nobody ? std::optional<passwd>(*nobody) : std::nullopt;
+}
+}  // namespace
+
+PrivateSway::PrivateSway() = default;
+
+PrivateSway::~PrivateSway()
+{
+    for (QProcess *p : {&pointer_, &sway_}) {
+        if (p->state() != QProcess::NotRunning) {
+            p->terminate();
+            if (!p->waitForFinished(5000))
+                p->kill();
+            p->waitForFinished(5000);
+        }
+    }
+    for (const auto &[name, value] : saved_) {
+        if (value)
+            ::setenv(name.constData(), value->constData(), 1);
+        else
+            ::unsetenv(name.constData());
+    }
+}
+
+bool PrivateSway::available()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sway")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("swaymsg")).isEmpty())
+        return false;
+    return ::geteuid() != 0 || (unprivilegedUser() && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty());
+}
+
+bool PrivateSway::start()
+{
+    if (!base_.isValid() || !available())
+        return false;
+    // Sway refuses to run as root: as nobody it reaches its runtime folder and its configuration
+    // through a folder it may pass but not read, and the test, as root, reaches its sockets.
+    const QString run = base_.path() + "/run", config = base_.path() + "/sway.conf";
+    const auto user = unprivilegedUser();
+    if (!QDir().mkdir(run) || ::chmod(qPrintable(base_.path()), 0711) != 0 || ::chmod(qPrintable(run), 0700) != 0
+        || (user && ::chown(qPrintable(run), user->pw_uid, user->pw_gid) != 0))
+        return false;
+    QFile file(config);
+    const QByteArray text = "xwayland disable\noutput HEADLESS-1 resolution 1920x1080 position 0 0\ndefault_border none\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+        return false;
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("HOME"), run);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    sway_.setProcessEnvironment(env);
+    sway_.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList swayArgs{QStringLiteral("sway"), QStringLiteral("-c"), config};
+    if (user)
+        sway_.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=") + QString::number(user->pw_uid),
+                                                           QStringLiteral("--regid=") + QString::number(user->pw_gid),
+                                                           QStringLiteral("--clear-groups")} + swayArgs);
+    else
+        sway_.start(swayArgs.front(), swayArgs.mid(1));
+    QString display, socket;
+    const bool up = sway_.waitForStarted(5000) && waitFor([&] {
+        const QDir dir(run);
+        const QStringList displays = dir.entryList({QStringLiteral("wayland-?")}, QDir::System);
+        const QStringList sockets = dir.entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
+        if (displays.isEmpty() || sockets.isEmpty())
+            return false;
+        display = dir.filePath(displays.front());
+        socket = dir.filePath(sockets.front());
+        return true;
+    }, 20000);
+    if (!up)
+        return false;
+
+    for (const char *name : {"VESK_TEST_WAYLAND_DISPLAY", "VESK_TEST_SWAYSOCK", "WAYLAND_DISPLAY", "SWAYSOCK"}) {
+        const char *value = std::getenv(name);
+        saved_[name] = value ? std::optional<QByteArray>(value) : std::nullopt;
+    }
+    ::setenv("VESK_TEST_WAYLAND_DISPLAY", qPrintable(display), 1);
+    ::setenv("VESK_TEST_SWAYSOCK", qPrintable(socket), 1);
+    if (!useSway())
+        return false;
+
+    // Without input devices the seat offers no pointer: a virtual one gives it one to move.
+    auto pointerEnv = QProcessEnvironment::systemEnvironment();
+    pointerEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), display);
+    pointer_.setProcessEnvironment(pointerEnv);
+    pointer_.start(QStringLiteral(VESK_BUILD_DIR "/tests/Wayland/wayland-pointer-device"), {});
+    return pointer_.waitForStarted(5000) && waitFor([] {
+        const auto seats = swaymsg({QStringLiteral("-t"), QStringLiteral("get_seats"), QStringLiteral("-r")});
+        return seats && QJsonDocument::fromJson(seats->toUtf8()).array().first().toObject().value(QLatin1String("capabilities")).toInt() > 0;
+    });
+}
+
+QString PrivateSway::log()
+{
+    return QString::fromLocal8Bit(sway_.readAll());
 }
 
 QString focusedAppId()

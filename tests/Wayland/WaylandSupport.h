@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <optional>
 
 struct wl_display;
@@ -95,7 +96,7 @@ inline bool click(int x, int y)
 }
 
 // The island on a screenshot: the black run through the top centre a few pixels below the top, and
-// the black column down its middle. None when the top centre is not black.
+// the rows below with black in its left half. None when the top centre is not black.
 std::optional<QRect> islandIn(const QImage &shot);
 inline std::optional<QRect> island(const QString &output) { return islandIn(screenshot(output)); }
 // The island once it has stopped changing.
@@ -108,10 +109,43 @@ inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs =
 // without X: its settings file (`settings`, JSON) and runtime folder in `home`, no X display, no
 // platform chosen for Qt, no debug switch. Empty when the settings could not be written.
 QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
+// Starts the built program in that environment; false when it did not start.
+bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings);
+// Ends it as a session's end does (SIGTERM) and waits for it to go.
+void endVesk(QProcess &vesk);
 
+// The compositor's enabled outputs by name, each with its place and size in the layout.
+std::map<QString, QRect> swayOutputs();
 
 // The app_id of the window that holds the keyboard focus, empty when none does.
 QString focusedAppId();
+
+// A headless compositor of the test's own, started as scripts/run-tests starts the shared one
+// (as nobody when the test runs as root, in a runtime folder of its own, no XWayland, one output
+// HEADLESS-1 of 1920x1080, a virtual pointer), for a test that changes what the shared one could
+// not take back: sway 1.7 adds headless outputs but cannot disable them again. While it runs, this
+// process's Wayland connections, swaymsg and veskEnvironment() go to it; the shared compositor's
+// names come back when it ends.
+class PrivateSway {
+public:
+    PrivateSway();
+    ~PrivateSway();
+    PrivateSway(const PrivateSway &) = delete;
+    PrivateSway &operator=(const PrivateSway &) = delete;
+
+    // Whether sway (and, as root, setpriv and the user nobody) is there to start.
+    static bool available();
+    // Starts it and waits until its seat has the pointer. False when it did not come up.
+    bool start();
+    // What it wrote, for a failure's message.
+    QString log();
+
+private:
+    QTemporaryDir base_;
+    QProcess sway_;
+    QProcess pointer_;
+    std::map<QByteArray, std::optional<QByteArray>> saved_;  // the environment it replaced
+};
 
 // A plain window of another client (xdg-shell, filled with one colour), as a terminal or a browser
 // would be beneath the island, counting the button presses that reach it.
