@@ -27,6 +27,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstdlib>
+
 using namespace vesk;
 
 namespace {
@@ -256,3 +258,18 @@ static void BM_MediaPagePausedWakesHourly(benchmark::State &state)
     state.counters["descriptionsInTenHours"] = double(described);
 }
 BENCHMARK(BM_MediaPagePausedWakesHourly)->Unit(benchmark::kNanosecond);
+
+// A fixed number of frames, for counting instructions per frame (bench/callgrind-frames): with
+// VESK_BENCH_FRAMES=N in the environment, `Frames/notch`, `Frames/capsule` and `Frames/media` run
+// the three damaged frames above exactly N times each. A time-bound run repeats a benchmark a
+// number of times that depends on the machine, which no count of instructions can be divided by.
+static const bool fixedFramesRegistered = [] {
+    const char *frames = std::getenv("VESK_BENCH_FRAMES");
+    const int n = frames ? std::atoi(frames) : 0;
+    if (n <= 0)
+        return false;
+    benchmark::RegisterBenchmark("Frames/notch", BM_LiveActivityClosedLoopingDamaged)->Iterations(n);
+    benchmark::RegisterBenchmark("Frames/capsule", BM_LiveActivityClosedLoopingCapsuleDamaged)->Iterations(n);
+    benchmark::RegisterBenchmark("Frames/media", BM_MediaPageFullScrollingTitleDamaged)->Iterations(n);
+    return true;
+}();

@@ -99,7 +99,8 @@ public:
         const Spec &spec = node.spec();
         const QRectF f = node.frame();
         QTransform own = QTransform::fromTranslate(f.x(), f.y()) * parent;
-        const std::optional<TransitionEffect> shown = shownTransition(node);
+        // Most nodes never came in nor go: the question is asked of those only.
+        const std::optional<TransitionEffect> shown = node.hasProp(Prop::appear) ? shownTransition(node) : std::nullopt;
         if (shown)
             own = transitionTransform(*shown, f.size()) * own;
         // What is faded out or hidden draws nothing, whatever moves inside.
@@ -120,7 +121,9 @@ public:
                 planSpoilt_ = true;
         }
         const Nesting nesting(*this, outermostLoop);
-        const QTransform inner = spec.contentTransform(node) * own;
+        // Most content sits where its node does: no product of matrices for it.
+        const QTransform content = spec.contentTransform(node);
+        const QTransform inner = content.type() == QTransform::TxNone ? own : content * own;
         const bool clips = spec.clipShape() != nullptr;
         const QRectF within = clips ? clip.intersected(onDevice(own, grown(QRectF(QPointF(0, 0), f.size()), 1))) : clip;
         // A curved clip is made alike only where the repainted region holds all of it.
@@ -205,9 +208,14 @@ public:
             grew = false;
             for (const WholePart &part : layers_) {
                 const QRect r = pixels(part.device) & target;
-                if (r.isEmpty() || !damage.intersects(r) || (QRegion(r) - damage).isEmpty())
+                if (r.isEmpty() || !damage.intersects(r))
                     continue;
+                // A clip drawn alike is asked first: mostly one test of a box kept inside it (the
+                // bars of a closed island), where the difference of two regions costs thousands
+                // of instructions a frame.
                 if (part.clip && clipDrawnAlike(part, damage))
+                    continue;
+                if ((QRegion(r) - damage).isEmpty())
                     continue;
                 damage += r;
                 grew = true;

@@ -304,21 +304,24 @@ QRegion coveredTiles(const QImage &layer)
 }
 
 // Scales each pixel of `layer` in `rect` by the alpha of `mask` there (destination-in).
+// Each channel c becomes (t + (t >> 8)) >> 8 with t = c * a + 128, two channels at a time in 16
+// bits each (t stays below 65536, so no lane carries into the next): a title scrolling under a
+// fading mask passes thousands of pixels through here every frame.
 void keepUnderMask(QImage &layer, const QImage &mask, const QRect &rect)
 {
+    constexpr uint32_t lanes = 0x00ff00ffu, half = 0x00800080u;
+    const int left = rect.left(), right = rect.right();
     for (int y = rect.top(); y <= rect.bottom(); ++y) {
         auto *d = reinterpret_cast<uint32_t *>(layer.scanLine(y));
         const auto *m = reinterpret_cast<const uint32_t *>(mask.constScanLine(y));
-        for (int x = rect.left(); x <= rect.right(); ++x) {
+        for (int x = left; x <= right; ++x) {
+            const uint32_t p = d[x];
             const uint32_t a = m[x] >> 24;
-            if (a == 255 || d[x] == 0)
+            if (a == 255 || p == 0)
                 continue;
-            uint32_t v = 0;
-            for (int c = 0; c < 32; c += 8) {
-                const uint32_t t = ((d[x] >> c) & 0xff) * a + 128;
-                v |= ((t + (t >> 8)) >> 8) << c;
-            }
-            d[x] = v;
+            const uint32_t rb = (p & lanes) * a + half;
+            const uint32_t ag = ((p >> 8) & lanes) * a + half;
+            d[x] = (((rb + ((rb >> 8) & lanes)) >> 8) & lanes) | ((ag + ((ag >> 8) & lanes)) & ~lanes);
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace kit {
@@ -110,8 +111,16 @@ std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits)
             const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
             for (int c = 0; c < columns; ++c) {
                 const int end = std::min(w, (c + 1) * tile);
-                uint32_t any = 0;
-                for (int x = c * tile; x < end; ++x)
+                // Two pixels a step: every frame of a masked title passes its whole layer here.
+                uint64_t pairs = 0;
+                int x = c * tile;
+                for (; x + 1 < end; x += 2) {
+                    uint64_t two;
+                    std::memcpy(&two, row + x, sizeof two);
+                    pairs |= two;
+                }
+                uint32_t any = uint32_t(pairs) | uint32_t(pairs >> 32);
+                if (x < end)
                     any |= row[x];
                 seen[size_t(c)] |= any & bits;
             }

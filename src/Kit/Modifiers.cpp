@@ -323,12 +323,19 @@ struct KeptOutline {
 // where the node holds other state of its own.
 KeptOutline *keptOutline(const Node &node, const AnyShape &shape)
 {
-    std::vector<double> values = presentedData(node, shape.data.size());
     auto *kept = std::any_cast<KeptOutline>(&node.state);
-    if (kept && kept->size == node.size() && kept->values == values && kept->shape == shape)
-        return kept;
     if (!kept && node.state.has_value())
         return nullptr;
+    // The numbers compared where they are: a clip is asked several times a frame, mostly with
+    // nothing changed, and a list of them made for each question cost an allocation each.
+    if (kept && kept->size == node.size() && kept->values.size() == shape.data.size() && kept->shape == shape) {
+        bool same = true;
+        for (size_t i = 0; same && i < kept->values.size(); ++i)
+            same = kept->values[i] == node.value(dataProp(int(i)), 0);
+        if (same)
+            return kept;
+    }
+    std::vector<double> values = presentedData(node, shape.data.size());
     QPainterPath path = shape.path(QRectF(QPointF(0, 0), node.size()), values);
     node.state = KeptOutline{shape, node.size(), std::move(values), std::move(path), QRectF()};
     return std::any_cast<KeptOutline>(&node.state);

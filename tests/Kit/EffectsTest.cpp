@@ -456,6 +456,57 @@ TEST_F(Effects, AMaskOverSparseContentCutsEveryPixelAsAWholeMaskWould)
     EXPECT_GT(drawn, 500);
 }
 
+TEST_F(Effects, AMaskScalesEachChannelByItsAlphaRoundedAlike)
+{
+    // Content of four different channels, translucent, under a mask whose alpha runs through
+    // every value from 0 to 255 along a row: each channel of each pixel is c * a / 255 rounded to
+    // nearest, the same for every channel and every alpha (channels are worked two at a time, and
+    // one leaking into its neighbour would show here as a wrong red, green or blue).
+    const LinearGradient ramp{{{Color::white(0), 0}, {Color::white(1), 1}}, UnitPoint::leading(), UnitPoint::trailing()};
+    const Element content = Fill(Color::rgb(0.95, 0.55, 0.15, 0.9));
+    const Element mask = Fill(Rectangle(), ramp);
+    const QSizeF size(512, 4);
+    const QImage plain = render(content, size);
+    const QImage cut = render(mask, size);
+    const QImage masked = render(content.mask(mask), size);
+    ASSERT_EQ(masked.size(), plain.size());
+    ASSERT_EQ(masked.format(), QImage::Format_ARGB32_Premultiplied);
+    std::vector<bool> alphas(256);
+    for (int y = 0; y < masked.height(); ++y) {
+        const auto *c = reinterpret_cast<const uint32_t *>(plain.constScanLine(y));
+        const auto *m = reinterpret_cast<const uint32_t *>(cut.constScanLine(y));
+        const auto *r = reinterpret_cast<const uint32_t *>(masked.constScanLine(y));
+        for (int x = 0; x < masked.width(); ++x) {
+            const uint32_t a = m[x] >> 24;
+            alphas[a] = true;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const uint32_t t = ((c[x] >> shift) & 0xff) * a + 128;
+                ASSERT_EQ((r[x] >> shift) & 0xff, (t + (t >> 8)) >> 8) << x << "," << y << " channel at bit " << shift;
+            }
+        }
+    }
+    EXPECT_EQ(std::count(alphas.begin(), alphas.end(), true), 256);
+}
+
+TEST_F(Effects, CoveredRunsFindEveryTileHoldingAPixelOfTheBitsAsked)
+{
+    // One pixel set at each place in turn, in layers of odd and even widths (the last column of
+    // an odd row is read on its own): the tile holding it, and only that one, is covered when the
+    // pixel has one of the bits asked for.
+    for (const int w : {1, 2, 31, 33, 64, 95}) {
+        for (int x = 0; x < w; ++x) {
+            QImage layer(w, 40, QImage::Format_ARGB32_Premultiplied);
+            layer.fill(0);
+            reinterpret_cast<uint32_t *>(layer.scanLine(35))[x] = 0x01000000u;
+            const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u);
+            ASSERT_EQ(runs.size(), 1u) << "width " << w << ", pixel at " << x;
+            const int tile = x / 32 * 32;
+            EXPECT_EQ(runs[0], QRect(tile, 32, std::min(w, tile + 32) - tile, 8)) << "width " << w << ", pixel at " << x;
+            EXPECT_TRUE(coveredRuns(layer, 0x00ffffffu).empty()) << "width " << w << ", pixel at " << x;
+        }
+    }
+}
+
 TEST_F(Effects, ScaleAboutAnAnchor)
 {
     const QImage image = render(Fill(Color::white()).frame(20, 20).scaleEffect(0.5, UnitPoint::topLeading()), {20, 20});
