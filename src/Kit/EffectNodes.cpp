@@ -17,12 +17,6 @@ namespace kit {
 
 namespace {
 
-template <typename S, typename... A>
-Element make(A &&...args)
-{
-    return Element(std::make_shared<const S>(std::forward<A>(args)...));
-}
-
 QString num(double v) { return QString::number(std::round(v * 100) / 100); }
 
 }  // namespace

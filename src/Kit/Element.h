@@ -210,6 +210,13 @@ private:
 
 using Elements = std::vector<Element>;
 
+// An element of the node kind `S`, made from `S`'s constructor arguments.
+template <typename S, typename... A>
+Element make(A &&...args)
+{
+    return Element(std::make_shared<const S>(std::forward<A>(args)...));
+}
+
 // ---- Primitives -------------------------------------------------------------------------------
 
 Element Empty();

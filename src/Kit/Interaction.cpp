@@ -18,16 +18,6 @@
 
 namespace kit {
 
-namespace {
-
-template <typename S, typename... A>
-Element make(A &&...args)
-{
-    return Element(std::make_shared<const S>(std::forward<A>(args)...));
-}
-
-}  // namespace
-
 // ---- Coordinates --------------------------------------------------------------------------------
 
 QPointF mapFromTree(const Node &node, QPointF p)

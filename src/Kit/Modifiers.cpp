@@ -29,12 +29,6 @@ const std::shared_ptr<const Spec> &emptySpec()
     static const std::shared_ptr<const Spec> spec = std::make_shared<const EmptySpec>();
     return spec;
 }
-
-template <typename S, typename... A>
-Element make(A &&...args)
-{
-    return Element(std::make_shared<const S>(std::forward<A>(args)...));
-}
 }  // namespace
 
 Element::Element() : spec_(emptySpec()) {}

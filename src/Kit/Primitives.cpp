@@ -13,12 +13,6 @@ namespace kit {
 
 namespace {
 
-template <typename S, typename... A>
-Element make(A &&...args)
-{
-    return Element(std::make_shared<const S>(std::forward<A>(args)...));
-}
-
 // Leaves take what they are offered, or `ideal` where nothing (or everything) is offered.
 QSizeF offered(const Proposal &p, QSizeF ideal)
 {

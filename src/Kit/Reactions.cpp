@@ -12,12 +12,6 @@ namespace kit {
 
 namespace {
 
-template <typename S, typename... A>
-Element make(A &&...args)
-{
-    return Element(std::make_shared<const S>(std::forward<A>(args)...));
-}
-
 class OnChangeSpec final : public Spec {
 public:
     OnChangeSpec(Element child, AnyValue value, std::function<void(const AnyValue &, const AnyValue &)> action, bool initial)
