@@ -26,34 +26,6 @@ namespace {
 const QString title = QStringLiteral("Sway Test Tone");
 const QString mprisPlugin = QStringLiteral("/usr/lib/mpv-mpris/mpris.so");
 
-// One item of a snapshot's texts.txt or controls.txt: `x,y wxh "TEXT"`, in panel points.
-struct Listed {
-    QRectF rect;
-    QString text;
-};
-
-std::vector<Listed> readListed(const QString &path)
-{
-    std::vector<Listed> out;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QString text = QString::fromUtf8(line);
-        const qsizetype quote = text.indexOf(u'"');
-        const QStringList place = text.left(quote).trimmed().split(u' ');
-        if (quote < 0 || place.size() != 2)
-            continue;
-        const QStringList at = place[0].split(u','), size = place[1].split(u'x');
-        if (at.size() != 2 || size.size() != 2)
-            continue;
-        // The names here hold no escapes: the text between the quotes is the text.
-        const QString name = text.mid(quote + 1, text.lastIndexOf(u'"') - quote - 1);
-        out.push_back({QRectF(at[0].toDouble(), at[1].toDouble(), size[0].toDouble(), size[1].toDouble()), name});
-    }
-    return out;
-}
-
 class MediaOnSwayE2ETest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -114,28 +86,9 @@ protected:
             return {};
         return reply.arguments().front().value<QDBusVariant>().variant().toString();
     }
-    QString snapshots() const { return home.path() + "/snapshots"; }
-    // What the first island draws now: its texts or its controls, after a fresh snapshot.
-    std::vector<Listed> shown(const char *file)
-    {
-        const QString path = snapshots() + "/" + file;
-        QFile::remove(path);
-        if (!signalProcess(vesk.processId(), SIGUSR2) || !waitFor([&] { return QFile::exists(path); }, 5000))
-            return {};
-        return readListed(path);
-    }
-    QString listing(const char *file) const
-    {
-        QFile list(snapshots() + "/" + file);
-        return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QStringLiteral("(nothing)");
-    }
-    std::optional<Listed> find(const char *file, const QString &name)
-    {
-        for (Listed &item : shown(file))
-            if (item.text == name)
-                return item;
-        return std::nullopt;
-    }
+    QString snapshots() const { return snapshotFiles.folder(); }
+    QString listing(const char *file) const { return snapshotFiles.listing(file); }
+    std::optional<Listed> find(const char *file, const QString &name) { return snapshotFiles.find(vesk.processId(), file, name); }
     // Where a control of the first island is drawn once it has stopped moving (the page springs
     // open), in panel points.
     std::optional<QRect> settledControl(const QString &name)
@@ -156,6 +109,7 @@ protected:
     PrivateBus bus;
     QDBusConnection mpris{QString()};
     QTemporaryDir home;
+    IslandSnapshots snapshotFiles{home.path() + "/snapshots"};
     QProcess player;
     QProcess vesk;
 };

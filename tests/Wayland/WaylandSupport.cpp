@@ -109,6 +109,51 @@ void endVesk(QProcess &vesk)
     vesk.waitForFinished(10000);
 }
 
+std::vector<Listed> readListed(const QString &path)
+{
+    std::vector<Listed> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line);
+        const qsizetype quote = text.indexOf(u'"');
+        const QStringList place = text.left(quote).trimmed().split(u' ');
+        if (quote < 0 || place.size() != 2)
+            continue;
+        const QStringList at = place[0].split(u','), size = place[1].split(u'x');
+        if (at.size() != 2 || size.size() != 2)
+            continue;
+        // The names the tests look for hold no escapes: the text between the quotes is the text.
+        const QString name = text.mid(quote + 1, text.lastIndexOf(u'"') - quote - 1);
+        out.push_back({QRectF(at[0].toDouble(), at[1].toDouble(), size[0].toDouble(), size[1].toDouble()), name});
+    }
+    return out;
+}
+
+std::vector<Listed> IslandSnapshots::shown(qint64 pid, const char *file) const
+{
+    const QString path = folder_ + "/" + file;
+    QFile::remove(path);
+    if (!signalProcess(pid, SIGUSR2) || !waitFor([&] { return QFile::exists(path); }, 5000))
+        return {};
+    return readListed(path);
+}
+
+std::optional<Listed> IslandSnapshots::find(qint64 pid, const char *file, const QString &text) const
+{
+    for (Listed &item : shown(pid, file))
+        if (item.text == text)
+            return item;
+    return std::nullopt;
+}
+
+QString IslandSnapshots::listing(const char *file) const
+{
+    QFile list(folder_ + "/" + file);
+    return list.open(QIODevice::ReadOnly) ? QString::fromUtf8(list.readAll()) : QStringLiteral("(nothing)");
+}
+
 std::map<QString, QRect> swayOutputs()
 {
     std::map<QString, QRect> out;

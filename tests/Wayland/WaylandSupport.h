@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <vector>
 
 struct wl_display;
 struct wl_registry;
@@ -113,6 +115,31 @@ QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray 
 bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings);
 // Ends it as a session's end does (SIGTERM) and waits for it to go.
 void endVesk(QProcess &vesk);
+
+// One item of a snapshot's texts.txt or controls.txt: `x,y wxh "TEXT"`, in panel points.
+struct Listed {
+    QRectF rect;
+    QString text;
+};
+std::vector<Listed> readListed(const QString &path);
+
+// The snapshots of the first island that a program started with VESK_DEBUG_DIR=`folder` writes
+// there on SIGUSR2.
+class IslandSnapshots {
+public:
+    explicit IslandSnapshots(QString folder) : folder_(std::move(folder)) {}
+
+    const QString &folder() const { return folder_; }
+    // What the island of the program `pid` draws now, from a fresh snapshot: its texts
+    // ("texts.txt") or its controls ("controls.txt"). Nothing when no snapshot came.
+    std::vector<Listed> shown(qint64 pid, const char *file) const;
+    std::optional<Listed> find(qint64 pid, const char *file, const QString &text) const;
+    // The last snapshot's file as it stands, for a failure's message.
+    QString listing(const char *file) const;
+
+private:
+    QString folder_;
+};
 
 // The compositor's enabled outputs by name, each with its place and size in the layout.
 std::map<QString, QRect> swayOutputs();
