@@ -185,7 +185,7 @@ std::vector<Hit> Tree::hitTest(QPointF point) const
     return chain;
 }
 
-std::function<void(bool)> Tree::hoverLeaveOf(const Node &node)
+std::function<void(bool)> Tree::hoverHandlerOf(const Node &node)
 {
     const auto *handler = node.spec().hoverHandler();
     return handler ? *handler : nullptr;
@@ -215,11 +215,11 @@ void Tree::updateHover(QPointF point)
     hovered_ = now;
     for (auto it = before.rbegin(); it != before.rend(); ++it)
         if (std::find(now.begin(), now.end(), *it) == now.end())
-            if (const auto fn = hoverLeaveOf(**it))
+            if (const auto fn = hoverHandlerOf(**it))
                 fn(false);
     for (const Node *n : now)
         if (std::find(before.begin(), before.end(), n) == before.end())
-            if (const auto fn = hoverLeaveOf(*n))
+            if (const auto fn = hoverHandlerOf(*n))
                 fn(true);
 
     Qt::CursorShape shape = Qt::ArrowCursor;
@@ -242,7 +242,7 @@ bool Tree::handlePointer(const PointerEvent &event)
         const std::vector<const Node *> before = std::move(hovered_);
         hovered_.clear();
         for (auto it = before.rbegin(); it != before.rend(); ++it)
-            if (const auto fn = hoverLeaveOf(**it))
+            if (const auto fn = hoverHandlerOf(**it))
                 fn(false);
         if (cursor_ != Qt::ArrowCursor) {
             cursor_ = Qt::ArrowCursor;

@@ -280,7 +280,7 @@ void Tree::forgetNode(Node &node)
         // A hovered node that goes away still hears that the pointer left it, once the update
         // that removed it is done (never while the whole tree is being torn down).
         if (!tearingDown_)
-            if (auto leave = hoverLeaveOf(node))
+            if (auto leave = hoverHandlerOf(node))
                 afterCommit([leave] { leave(false); });
     }
     if (pressTarget_ == &node)

@@ -137,7 +137,7 @@ public:
 
 private:
     void runAfterCommit();
-    static std::function<void(bool)> hoverLeaveOf(const Node &node);
+    static std::function<void(bool)> hoverHandlerOf(const Node &node);
     void updateHover(QPointF point);
     std::unique_ptr<Node> makeNode(Node *parent, const Element &element, ReconcileContext &ctx);
     void reconcile(Node &node, const Element &element, ReconcileContext &ctx, bool created);

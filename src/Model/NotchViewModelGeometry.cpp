@@ -59,9 +59,12 @@ constexpr double pressNotchHeight = 4;
 constexpr double levelTrailingWidth = 58;
 constexpr double undeterminedDownloadWidth = 14;
 constexpr double notchMargin = 13;
-// What each side beside the notch adds to the notch's height in the live activity, the previews
-// and the open island.
-constexpr double besideNotch(IslandStyle style) { return style == IslandStyle::pill ? 3 : 4; }
+// The width of each side beside the notch in the live activity, the previews and the open island:
+// the notch's height and a little more.
+constexpr double besideNotch(const Size &notch, IslandStyle style)
+{
+    return notch.height + (style == IslandStyle::pill ? 3 : 4);
+}
 // The widest a closed island grows for a readout: its panel less room for the shadow each side.
 constexpr double readoutIslandMaxWidth = IslandMetrics::panelWidth - 2 * 60;
 
@@ -190,7 +193,7 @@ Size NotchViewModel::size() const
         result = {w0 + 2 * sideWidth(), h0};
         break;
     case NotchState::trackPreview:
-        result = {w0 + 2 * (h0 + besideNotch(style.get())) + trackPreviewExtraWidth, h0 + previewExtraHeight};
+        result = {w0 + 2 * besideNotch(notch, style.get()) + trackPreviewExtraWidth, h0 + previewExtraHeight};
         break;
     case NotchState::eventPreview:
         result = {eventPreviewWidth(), h0 + previewExtraHeight};
@@ -226,7 +229,7 @@ Size NotchViewModel::onboardingSize() const
 double NotchViewModel::openWidth() const
 {
     const Size notch = notchSize();
-    return std::max(openMinimumWidth, notch.width + 2 * (notch.height + besideNotch(style.get())) + openExtraWidth);
+    return std::max(openMinimumWidth, notch.width + 2 * besideNotch(notch, style.get()) + openExtraWidth);
 }
 
 Size NotchViewModel::openSize() const
@@ -252,7 +255,7 @@ bool NotchViewModel::mediaHeaderBesideNotch() const
 double NotchViewModel::eventPreviewWidth() const
 {
     const Size notch = notchSize();
-    const double base = notch.width + 2 * (notch.height + besideNotch(style.get())) + eventPreviewExtraWidth;
+    const double base = notch.width + 2 * besideNotch(notch, style.get()) + eventPreviewExtraWidth;
     const auto &activity = ongoing.get();
     const auto *event = activity ? activity->as<Peek::Event>() : nullptr;
     if (!event)
@@ -268,7 +271,7 @@ double NotchViewModel::sideWidth() const
     const double h0 = notch.height;
     const bool pill = style.get() == IslandStyle::pill;
     if (current == NotchState::live)
-        return (!showLiveArtwork.get() && !showVisualizer.get()) ? 0 : h0 + besideNotch(style.get());
+        return (!showLiveArtwork.get() && !showVisualizer.get()) ? 0 : besideNotch(notch, style.get());
     if (current != NotchState::peek)
         return 0;
     const auto shown = peek.get() ? peek.get() : ongoing.get();

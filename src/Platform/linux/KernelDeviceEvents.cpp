@@ -51,8 +51,7 @@ bool KernelDeviceEvents::concernsSubsystem(const char *message, std::size_t leng
         const std::size_t start = at + 1;
         at = all.find('\0', start);
         const std::string_view field = all.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        if (field.size() == key.size() + subsystem.size() && field.substr(0, key.size()) == key
-            && field.substr(key.size()) == subsystem)
+        if (field.starts_with(key) && field.substr(key.size()) == subsystem)
             return true;
     }
     return false;
