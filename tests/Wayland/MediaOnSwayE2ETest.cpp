@@ -136,11 +136,14 @@ TEST_F(MediaOnSwayE2ETest, ThePlayingTrackShowsBesideTheNotchAndItsPageDrivesThe
     }, 5000)) << "the island did not swell under the pointer";
     ASSERT_TRUE(click(x, y));
     // Open first, seen on the screen: a snapshot is slow to write on a busy disk, and each one
-    // asked for while the island still opens costs seconds.
+    // asked for while the island still opens costs seconds. The open page is told by its height:
+    // it is barely a hundred points wider than a compact island that shows a track.
+    std::optional<QRect> open;
     EXPECT_TRUE(waitFor([&] {
-        const auto now = island(QStringLiteral("HEADLESS-1"));
-        return now && now->width() > compact->width() + 100;
-    }, 5000)) << "the click did not open the island";
+        open = island(QStringLiteral("HEADLESS-1"));
+        return open && open->height() > 3 * compact->height() && open->width() > compact->width();
+    }, 5000)) << "the click did not open the island: it is " << (open ? open->width() : -1) << " x "
+              << (open ? open->height() : -1) << " pixels, compact it was " << compact->width() << " x " << compact->height();
     ASSERT_TRUE(waitFor([&] { return find("texts.txt", title).has_value(); }, 15000))
         << "the media page shows no title; it shows:\n" << listing("texts.txt").toStdString() << [&] {
                const auto now = island(QStringLiteral("HEADLESS-1"));
