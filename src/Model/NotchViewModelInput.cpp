@@ -11,10 +11,6 @@
 namespace vesk {
 
 namespace {
-constexpr double hoverOpenDelay = 0.12;
-constexpr double openCalendarRefreshDelay = 0.5;
-// Beyond the first and last page a drag moves the content this fraction of the finger's distance.
-constexpr double rubberBand = 0.25;
 // A drag past this fraction of the open width, or a flick faster than the velocity, turns the page.
 constexpr double turnFraction = 0.4;
 constexpr double flickVelocity = 14;
@@ -40,6 +36,8 @@ void NotchViewModel::setHovering(bool inside)
             haptic(HapticPattern::alignment);
         if (!openOnHover.peek())
             return;
+        // Long enough that a pointer passing over the island on its way elsewhere does not open it.
+        constexpr double hoverOpenDelay = 0.12;
         schedule(hoverOpenDelay, [this] { open(true); });
     } else {
         const double delay = std::max(0.0, UserDefaults::standard().value(settings::closeDelay));
@@ -61,6 +59,7 @@ void NotchViewModel::open(bool feedback, std::optional<IslandPage> showing)
         if (auto it = std::find(list.begin(), list.end(), *target); it != list.end())
             page_ = static_cast<int>(it - list.begin());
     }
+    constexpr double openCalendarRefreshDelay = 0.5;
     openRefreshTask_ = mainQueue().after(openCalendarRefreshDelay, [this] { services_.calendar->refresh(); });
     pageDrag = 0.0;
     endTrackPreview();
@@ -99,6 +98,8 @@ void NotchViewModel::dragPages(double dx)
     const double proposed = pageDrag.peek() + dx;
     const int last = static_cast<int>(pages().size()) - 1;
     const int current = page();
+    // Beyond the first and last page a drag moves the content this fraction of the finger's distance.
+    constexpr double rubberBand = 0.25;
     if ((current == 0 && proposed > 0) || (current == last && proposed < 0))
         dx *= rubberBand;
     pageDrag = pageDrag.peek() + dx;

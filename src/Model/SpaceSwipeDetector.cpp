@@ -5,8 +5,6 @@
 namespace vesk {
 
 namespace {
-constexpr double kAttachInterval = 60.0;
-constexpr double kAttachAfterWake = 3.0;
 // A swipe begins once the fingers have moved more than this fraction of the pad sideways...
 constexpr float kMinimumTravel = 0.012f;
 // ...and clearly more sideways than up or down.
@@ -35,13 +33,17 @@ void SpaceSwipeDetector::start()
     started_ = true;
     frames_ = source_.frame.connect([this](const std::vector<TouchContact> &contacts) { process(contacts); });
     attach();
-    wakes_ = source_.woke.connect([this] { wakeAttach_ = mainQueue().after(kAttachAfterWake, [this] { attach(); }); });
+    // After a wake the touch devices come back a little later than the machine.
+    constexpr double attachAfterWake = 3.0;
+    wakes_ = source_.woke.connect([this] { wakeAttach_ = mainQueue().after(attachAfterWake, [this] { attach(); }); });
     scheduleAttach();
 }
 
 void SpaceSwipeDetector::scheduleAttach()
 {
-    periodicAttach_ = mainQueue().after(kAttachInterval, [this] {
+    // Now and then, for a touchpad plugged in since.
+    constexpr double attachInterval = 60.0;
+    periodicAttach_ = mainQueue().after(attachInterval, [this] {
         attach();
         scheduleAttach();
     });

@@ -28,13 +28,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr double intervalSeconds = 1.0;
-constexpr double workingFor = 1800;
-constexpr double waitingFor = 3600;
-constexpr double doneFor = 600;
-constexpr double greenUntil = 60;
-constexpr double yellowUntil = 300;
-constexpr double doneAlertAfter = 8;
 // A status file larger than this is not Claude Code's and is never read.
 constexpr size_t statusFileLimit = 8 << 20;
 // The longest project name and waiting message kept, in bytes of UTF-8: a path component is at most
@@ -138,6 +131,8 @@ std::optional<ExtensionActivity> ClaudeCodeExtension::activity() const
     }
     for (const auto &session : list) {
         if (const auto *working = std::get_if<Working>(&session.state)) {
+            // Green while a turn is young, yellow after a minute, red after five.
+            constexpr double greenUntil = 60, yellowUntil = 300;
             const double elapsed = wallNow() - working->since;
             const kit::Color tint = elapsed > yellowUntil ? kit::palette::red
                 : elapsed > greenUntil                   ? kit::palette::yellow
@@ -175,7 +170,8 @@ void ClaudeCodeExtension::start()
     }
     readLimits();
     timer_.stop();
-    timer_.start(intervalSeconds, [this] { tick(); });
+    constexpr double tickSeconds = 1.0;
+    timer_.start(tickSeconds, [this] { tick(); });
 }
 
 void ClaudeCodeExtension::stop()
@@ -197,6 +193,9 @@ void ClaudeCodeExtension::tick()
 
 void ClaudeCodeExtension::prune()
 {
+    // A session that has said nothing for this long has ended without telling: a working one after
+    // half an hour, a waiting one after an hour; a finished one shows for ten minutes.
+    constexpr double workingFor = 1800, waitingFor = 3600, doneFor = 600;
     const double now = wallNow();
     const auto stale = [now](const Session &s) {
         if (std::holds_alternative<Working>(s.state))
@@ -362,6 +361,8 @@ void ClaudeCodeExtension::handle(const std::string &event, const json &payload)
                                     : std::string("Claude needs your input")};
         store.alert(activityOf("hand.raised.fill", orange(), QStringLiteral("Needs you \u00B7 ") + text(session.project)), 6.0);
     } else if (event == "Stop") {
+        // A turn this short finished while the user was still looking.
+        constexpr double doneAlertAfter = 8;
         if (const auto *working = std::get_if<Working>(&session.state); working && now - working->since > doneAlertAfter)
             store.alert(activityOf("checkmark.circle.fill", kit::palette::green.toQColor(),
                                    QStringLiteral("Done \u00B7 ") + text(session.project)),

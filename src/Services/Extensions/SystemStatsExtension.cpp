@@ -16,11 +16,8 @@ namespace {
 // The busy clock starts at this share and stops below the lower one; in between it keeps going.
 constexpr double busyFrom = 0.85;
 constexpr double busyUntil = 0.6;
+// How long the share must stay up before the busy activity shows.
 constexpr double busyFor = 30.0;
-constexpr double visibleInterval = 2.0;
-constexpr double hiddenInterval = 5.0;
-constexpr double diskEvery = 60.0;
-constexpr double shortestRateInterval = 0.1;
 
 double now() { return appClock().now(); }
 
@@ -100,6 +97,8 @@ void SystemStatsExtension::setVisible(bool visible)
 void SystemStatsExtension::schedule()
 {
     sample();
+    // Hidden, only the activity's figures are read, and less often.
+    constexpr double visibleInterval = 2.0, hiddenInterval = 5.0;
     interval_ = isVisible_ ? visibleInterval : hiddenInterval;
     arm(now() + interval_);
 }
@@ -141,6 +140,8 @@ void SystemStatsExtension::sample()
     processors = source.processorCount();
     if (const auto used = source.memoryUsed())
         memoryUsed = *used;
+    // A volume's free space moves slowly, and asking for it can wake a disk.
+    constexpr double diskEvery = 60.0;
     if (!diskRead_ || now() - *diskRead_ > diskEvery) {
         // A failed read keeps the old figures and is tried again at the next visible sample.
         if (const auto volume = source.disk()) {
@@ -174,6 +175,8 @@ void SystemStatsExtension::sampleNetwork()
         return;
     const double at = now();
     if (lastBytes_) {
+        // Two samples close together would make a rate out of a rounding error.
+        constexpr double shortestRateInterval = 0.1;
         const double elapsed = std::max(shortestRateInterval, at - lastBytes_->at);
         // Modulo 2^32 on the low 32 bits: a counter that wrapped in between still gives the small delta.
         const uint32_t down = uint32_t(counters->down) - uint32_t(lastBytes_->down);

@@ -9,17 +9,6 @@
 
 namespace vesk {
 
-namespace {
-
-constexpr double freshSample = 2.0;
-constexpr double recentPause = 2.5;
-constexpr double positionTolerance = 1.5;
-constexpr double artworkGrace = 1.5;
-constexpr double settleDelay = 0.7;
-constexpr double ambiguityRecheck = 2.5;
-
-}  // namespace
-
 void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
 {
     // While a player is pinned, it alone says what plays, so the companion's reports are not
@@ -74,8 +63,11 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         candidate.isPlaying = false;
     else if (payload.playing.value_or(false))
         candidate.isPlaying = true;
-    else
+    else {
+        // A rate above zero from a player that does not say it plays counts while its sample is fresh.
+        constexpr double freshSample = 2.0;
         candidate.isPlaying = payload.timestamp && date - *payload.timestamp < freshSample;
+    }
 
     // A report that repeats the last position sample says nothing new about the position, so it
     // must not move what is shown.
@@ -122,6 +114,9 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         const double shown = old.elapsedAt(date);
         if (old.isPlaying && !candidate.isPlaying)
             pausedAt_ = date;
+        // A position this close to the one shown is the same position, reported late; a paused track
+        // keeps its position for a moment after the pause, whatever the player reports.
+        constexpr double positionTolerance = 1.5, recentPause = 2.5;
         bool keep;
         if (candidate.isPlaying) {
             keep = repeatsSample || std::abs(candidate.elapsedAt(date) - shown) <= positionTolerance;
@@ -159,6 +154,8 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
             artworkClearTask_.cancel();
         } else if (artwork.peek() && !hasArtworkClearTask_) {
             hasArtworkClearTask_ = true;
+            // Long enough for a player that sends the artwork after the track's other fields.
+            constexpr double artworkGrace = 1.5;
             artworkClearTask_ = mainQueue().after(artworkGrace, [this] {
                 hasArtworkClearTask_ = false;
                 clearArtwork();
@@ -181,6 +178,7 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     }
     if (!hasSettleTask_) {
         hasSettleTask_ = true;
+        constexpr double settleDelay = 0.7;
         settleTask_ = mainQueue().after(settleDelay, [this] {
             hasSettleTask_ = false;
             if (!pendingSwitch_)
@@ -350,6 +348,7 @@ void NowPlayingService::recheckIfAmbiguous(const NowPlayingPayload &payload)
     if (!(payload.rate && *payload.rate > 0 && payload.playing && !*payload.playing) || hasRecheckTask_)
         return;
     hasRecheckTask_ = true;
+    constexpr double ambiguityRecheck = 2.5;
     recheckTask_ = mainQueue().after(ambiguityRecheck, [this] {
         hasRecheckTask_ = false;
         write("refresh now");

@@ -5,10 +5,7 @@ namespace vesk {
 using namespace kit;
 
 namespace {
-constexpr double dayFrame = 16;
-constexpr double dashWidth = 3;
-constexpr double dashHeight = 1.5;
-constexpr double dashSpacing = 1;
+// Weekend days are drawn at this opacity where the settings dim them.
 constexpr double dimmed = 0.4;
 
 bool isWeekendColumn(int sundayBased) { return sundayBased == 0 || sundayBased == 6; }
@@ -66,6 +63,8 @@ Element DayCell::body(const Env &) const
 {
     if (!day)
         return Fill(Color::clear());
+    // A day's events are short dashes under its number, hidden under today's circle.
+    constexpr double dayFrame = 16, dashWidth = 3, dashHeight = 1.5, dashSpacing = 1;
     const QLocale locale = UserCalendar::current().locale;
     Elements dashes;
     for (const QColor &colour : dots)
