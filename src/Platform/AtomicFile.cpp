@@ -83,9 +83,11 @@ void setAtomicWriteHookForTesting(std::function<void(const std::string &target)>
 
 namespace {
 
-// Writes `bytes` with `mode` to a new temporary file beside `path` and syncs it; its name goes to
-// `temp`. Returns an empty string on success, else a reason (and no temporary file is left).
-std::string writeTemporary(const std::string &path, std::string_view bytes, unsigned mode, std::string &temp)
+// Writes `bytes` with `mode` to a new temporary file beside `path` and syncs it unless told not to;
+// its name goes to `temp`. Returns an empty string on success, else a reason (and no temporary file
+// is left).
+std::string writeTemporary(const std::string &path, std::string_view bytes, unsigned mode, std::string &temp,
+                           Sync sync = Sync::beforeReplacing)
 {
     if (!makeParents(path))
         return "cannot create the folder of " + path + ": " + std::strerror(errno);
@@ -117,7 +119,7 @@ std::string writeTemporary(const std::string &path, std::string_view bytes, unsi
         errno = EIO;
         return fail("cannot write " + temp);
     }
-    if (::fsync(fd.get()) != 0)
+    if (sync == Sync::beforeReplacing && ::fsync(fd.get()) != 0)
         return fail("cannot sync " + temp);
     if (!fd.close()) {
         ::unlink(temp.c_str());
@@ -151,10 +153,10 @@ std::string writeFileAtomically(const std::string &link, std::string_view bytes,
     return replaceFileAtomically(atomicWriteTarget(link), bytes, mode);
 }
 
-std::string replaceFileAtomically(const std::string &path, std::string_view bytes, unsigned mode)
+std::string replaceFileAtomically(const std::string &path, std::string_view bytes, unsigned mode, Sync sync)
 {
     std::string temp;
-    if (std::string reason = writeTemporary(path, bytes, mode, temp); !reason.empty())
+    if (std::string reason = writeTemporary(path, bytes, mode, temp, sync); !reason.empty())
         return reason;
     if (beforeReplacing())
         beforeReplacing()(path);

@@ -17,9 +17,16 @@ namespace vesk {
 // Returns an empty string on success, else a reason.
 std::string writeFileAtomically(const std::string &path, std::string_view bytes, unsigned mode = 0600);
 
+// Whether the new bytes are synced to the disk before they take the file's place. Unsynced, a
+// reader still sees the old file or the new one whole, but a crash just after may leave the file
+// empty: for files only read while the program runs (diagnostic snapshots), where a sync on a busy
+// disk would hold the caller for seconds.
+enum class Sync { beforeReplacing, never };
+
 // The same, for files whose name is ours alone (an autostart entry, a snapshot): a symbolic link
 // at `path` is replaced by the new file, and whatever it pointed to stays as it was.
-std::string replaceFileAtomically(const std::string &path, std::string_view bytes, unsigned mode = 0600);
+std::string replaceFileAtomically(const std::string &path, std::string_view bytes, unsigned mode = 0600,
+                                  Sync sync = Sync::beforeReplacing);
 
 // A write into a file another program may save at the same time. swap() writes as
 // writeFileAtomically does; then, when the file no longer holds `expected` (what the caller read

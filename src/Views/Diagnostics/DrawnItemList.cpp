@@ -50,7 +50,7 @@ std::string lines(const kit::Tree &tree, kit::DrawnItem::Kind kind)
 void write(const kit::Tree *tree, kit::DrawnItem::Kind kind, const std::string &path)
 {
     const std::string text = tree ? lines(*tree, kind) : std::string();
-    replaceFileAtomically(path, text, 0644);
+    replaceFileAtomically(path, text, 0644, Sync::never);
 }
 
 }  // namespace vesk::DrawnItemList
