@@ -109,7 +109,8 @@ inline std::optional<QRect> settledIsland(const QString &output, int timeoutMs =
 
 // The environment the built program runs in on the test compositor, as on a Wayland desktop
 // without X: its settings file (`settings`, JSON) and runtime folder in `home`, no X display, no
-// platform chosen for Qt, no debug switch. Empty when the settings could not be written.
+// platform chosen for Qt, no debug switch, and no D-Bus or sound server. Empty when the settings
+// could not be written.
 QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray &settings);
 // Starts the built program in that environment; false when it did not start.
 bool startVesk(QProcess &vesk, const QTemporaryDir &home, const QByteArray &settings);
