@@ -88,6 +88,17 @@ inline std::optional<QString> runTool(const QString &program, const QStringList 
 // signal the whole process group, the test runner included: ids below 1 are refused.
 inline bool signalProcess(qint64 pid, int sig) { return pid > 0 && ::kill(pid_t(pid), sig) == 0; }
 
+// Keeps a program a test starts away from the D-Bus buses and the sound server that the suite's
+// other tests share: what they change there (a volume, a fake battery, do-not-disturb) would show as
+// readouts on its island. Their addresses name files in `folder` that do not exist; a test that
+// wants a bus gives it one of its own after this.
+inline void awayFromSharedServices(QProcessEnvironment &env, const QString &folder)
+{
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + folder + "/no-session-bus");
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + folder + "/no-system-bus");
+    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder + "/no-sound-server");
+}
+
 // pactl's output, or none when it failed.
 inline std::optional<QString> pactl(const QStringList &args) { return runTool(QStringLiteral("pactl"), args); }
 

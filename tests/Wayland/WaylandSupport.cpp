@@ -83,12 +83,7 @@ QProcessEnvironment veskEnvironment(const QTemporaryDir &home, const QByteArray 
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("WAYLAND_DISPLAY"), swayDisplay());
-    // None of the buses and sound server the other tests run beside it: a fake notification server's
-    // do-not-disturb, a fake battery or a volume change there would show as readouts on this
-    // island. A test that wants a session bus gives it one of its own.
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + "/no-session-bus");
-    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + home.path() + "/no-system-bus");
-    env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + home.path() + "/no-sound-server");
+    awayFromSharedServices(env, home.path());
     // Nothing but the compositor: no X server, and Vesk chooses Qt's platform itself.
     for (const QString &name : env.keys()) {
         if (name == QLatin1String("DISPLAY") || name == QLatin1String("QT_QPA_PLATFORM") || name.startsWith(QLatin1String("VESK_DEBUG")))

@@ -39,6 +39,8 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        // A readout set off by another test would widen the island this test measures.
+        vesk::test::awayFromSharedServices(env, home.path());
         for (const char *name : {"VESK_DEBUG_DIR", "VESK_DEBUG_ONBOARDING", "VESK_DEBUG_RECORD", "VESK_DEBUG_STYLE"})
             env.remove(QString::fromLatin1(name));
         // The X server's own screens, not the offscreen ones the tests themselves run on.

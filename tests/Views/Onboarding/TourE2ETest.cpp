@@ -44,6 +44,7 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        vesk::test::awayFromSharedServices(env, home.path());
         env.remove(QStringLiteral("VESK_DEBUG_DIR"));
         env.remove(QStringLiteral("VESK_DEBUG_ONBOARDING"));
         // The X server's own screens, not the offscreen ones the tests themselves run on.
