@@ -10,6 +10,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
@@ -98,6 +103,31 @@ inline void awayFromSharedServices(QProcessEnvironment &env, const QString &fold
     env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), QStringLiteral("unix:path=") + folder + "/no-system-bus");
     env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + folder + "/no-sound-server");
 }
+
+// Held by a test that changes the suite's sound server (its default output, or the volume of the
+// default output) or reads back what it changed: such tests run one at a time, though the suite's
+// other tests run beside them. Waits for the lock; released when it goes.
+class SoundServerLock {
+public:
+    SoundServerLock()
+    {
+        const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string path = std::string(runtime && *runtime ? runtime : "/tmp") + "/vesk-tests-sound-server.lock";
+        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~SoundServerLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SoundServerLock(const SoundServerLock &) = delete;
+    SoundServerLock &operator=(const SoundServerLock &) = delete;
+
+private:
+    int fd_ = -1;
+};
 
 // pactl's output, or none when it failed.
 inline std::optional<QString> pactl(const QStringList &args) { return runTool(QStringLiteral("pactl"), args); }

@@ -69,6 +69,7 @@ protected:
         primary->readVolume();
     }
 
+    vesk::test::SoundServerLock soundServer;
     PulseAudioOutputs audio;
     SimWorkspace workspace;
     SimSwipeSource swipeSource;

@@ -80,6 +80,7 @@ protected:
         return std::nullopt;
     }
 
+    vesk::test::SoundServerLock soundServer_;
     QTemporaryDir home_;
     QProcess vesk_;
     std::optional<int> before_;

@@ -80,6 +80,7 @@ protected:
     {
         ASSERT_TRUE(waitFor([&] { return outputNamed(name).has_value(); })) << name << " never listed";
     }
+    vesk::test::SoundServerLock soundServer;
     PulseAudioOutputs audio;
 };
 

@@ -69,6 +69,7 @@ protected:
         return std::nullopt;
     }
 
+    test::SoundServerLock soundServer;
     PulseAudioOutputs pulse;
     QString previousDefault;
     std::shared_ptr<NotchViewModel> model;
