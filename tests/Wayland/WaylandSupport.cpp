@@ -196,12 +196,6 @@ PrivateSway::~PrivateSway()
             p->waitForFinished(5000);
         }
     }
-    for (const auto &[name, value] : saved_) {
-        if (value)
-            ::setenv(name.constData(), value->constData(), 1);
-        else
-            ::unsetenv(name.constData());
-    }
 }
 
 bool PrivateSway::available()
@@ -260,12 +254,13 @@ bool PrivateSway::start()
     if (!up)
         return false;
 
-    for (const char *name : {"VESK_TEST_WAYLAND_DISPLAY", "VESK_TEST_SWAYSOCK", "WAYLAND_DISPLAY", "SWAYSOCK"}) {
+    // useSway() points WAYLAND_DISPLAY and SWAYSOCK at it; they too come back when this ends.
+    for (const char *name : {"WAYLAND_DISPLAY", "SWAYSOCK"}) {
         const char *value = std::getenv(name);
-        saved_[name] = value ? std::optional<QByteArray>(value) : std::nullopt;
+        environment_.push_back(std::make_unique<ScopedEnv>(name, value ? std::optional<std::string>(value) : std::nullopt));
     }
-    ::setenv("VESK_TEST_WAYLAND_DISPLAY", qPrintable(display), 1);
-    ::setenv("VESK_TEST_SWAYSOCK", qPrintable(socket), 1);
+    environment_.push_back(std::make_unique<ScopedEnv>("VESK_TEST_WAYLAND_DISPLAY", display.toStdString()));
+    environment_.push_back(std::make_unique<ScopedEnv>("VESK_TEST_SWAYSOCK", socket.toStdString()));
     if (!useSway())
         return false;
 

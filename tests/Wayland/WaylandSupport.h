@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -172,7 +173,7 @@ private:
     QTemporaryDir base_;
     QProcess sway_;
     QProcess pointer_;
-    std::map<QByteArray, std::optional<QByteArray>> saved_;  // the environment it replaced
+    std::vector<std::unique_ptr<ScopedEnv>> environment_;  // the names it replaced, put back when it ends
 };
 
 // A plain window of another client (xdg-shell, filled with one colour), as a terminal or a browser
