@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -27,7 +28,9 @@ public:
     // Nothing when the description has no usable observance. Observances that repeat more often
     // than daily are taken at their start only (real zones change a few times a year), and only
     // the years around an instant are ever expanded.
-    static std::shared_ptr<const ZoneRules> of(icalcomponent *vtimezone, int64_t from, int64_t to);
+    // `outside`, when valid, holds before the description's first change and after its last.
+    static std::shared_ptr<const ZoneRules> of(icalcomponent *vtimezone, int64_t from, int64_t to,
+                                               const QTimeZone &outside = QTimeZone());
 
     int offsetAt(int64_t instant) const;
     int64_t toLocal(int64_t instant) const { return instant + offsetAt(instant); }
@@ -52,6 +55,10 @@ private:
     int64_t to_ = 0;
     std::vector<Transition> transitions_;  // over [from_, to_], and the last change before it
     int fixed_ = 0;                        // the offset when no change is known at all
+    // The instants a description's changes span, and the zone that holds outside them.
+    int64_t describedFrom_ = std::numeric_limits<int64_t>::min();
+    int64_t describedTo_ = std::numeric_limits<int64_t>::max();
+    QTimeZone outside_;
     // The changes around the latest time asked about outside the span (a description's only: the
     // rules are used by one expansion, on one thread).
     struct Aside {
