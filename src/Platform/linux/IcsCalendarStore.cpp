@@ -167,9 +167,32 @@ struct IcsCalendarStore::Loader {
         int refusedRules = 0;
         int unreachedRules = 0;
         int skippedEvents = 0;
+        int ignoredCounts = 0;
         int64_t cost = 0;
         double dayStart = 0;  // the window's day it was read for
         double windowFrom = 0;
+        // The revision of each UID's series it holds, the UIDs whose later revision another file
+        // of its folder holds, and those it was read without.
+        std::vector<ics::Revision> revisions;
+        std::vector<uint64_t> hide;
+        std::vector<uint64_t> hidden;
+        // A file of events that do not repeat: their occurrences, kept for any window in place of
+        // the file (a new day is worked out from them, not read again).
+        std::optional<std::vector<ics::Record>> singles;
+
+        // Takes what the pages need of the window's days (starting at `days`) from an expansion.
+        void keepDays(ics::FileRecords &records, const std::vector<double> &days)
+        {
+            today = std::move(records.today);
+            today.shrink_to_fit();
+            marks.clear();
+            for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
+                if (records.firsts[d])
+                    marks.emplace_back(days[d], std::move(*records.firsts[d]));
+            }
+            marks.shrink_to_fit();
+            completeBefore = records.completeBefore;
+        }
     };
     struct Calendar {
         QString path;
@@ -179,6 +202,7 @@ struct IcsCalendarStore::Loader {
         std::map<QString, File> files;
         std::optional<QColor> folderColour;
         bool changed = true;
+        bool revised = true;  // files were read or forgotten since the revisions were compared
         // What the last merge was given and left of today's budget, and where it cut the agenda.
         int todayIn = -1;
         int todayOut = 0;
@@ -188,6 +212,14 @@ struct IcsCalendarStore::Loader {
     QHash<QString, std::vector<size_t>> byFolder;  // a watched folder's calendars
     QSet<QString> rootFolders;                     // where the roots lead
     QSet<QString> extraFolders;                    // watched for calendars to come (a mail client's)
+    // The folders that .ics links in calendar folders lead to, with the links there: a change of a
+    // link's target reads the link again.
+    struct Link {
+        QString target;  // the name in the target's folder
+        QString calendar;
+        QString path;
+    };
+    QHash<QString, std::vector<Link>> linkFolders;
     std::map<QString, int> watches;                // folder -> watch
     std::unordered_map<int, QString> watched;      // watch -> folder
     std::map<QString, std::optional<Stamp>> polled;  // folders without a watch, as last seen
@@ -278,6 +310,8 @@ struct IcsCalendarStore::Loader {
             if (round == 0)
                 moveWindow(next, nextFrom);
             readWork();
+            if (settleRevisions())
+                readWork();
             drain(events);
             if (events.empty())
                 break;
@@ -317,6 +351,16 @@ struct IcsCalendarStore::Loader {
     // A report in a watched folder: the file it names is read again, a calendar's colour too.
     void route(const QString &folder, const QString &name)
     {
+        if (const auto links = linkFolders.constFind(folder); links != linkFolders.constEnd()) {
+            for (const Link &link : *links) {
+                if (link.target != name)
+                    continue;
+                for (size_t index = 0; index < calendars.size(); ++index) {
+                    if (calendars[index].path == link.calendar)
+                        work.emplace_back(index, link.path);
+                }
+            }
+        }
         const auto it = byFolder.constFind(folder);
         if (it == byFolder.constEnd() || name.isEmpty())
             return;
@@ -453,10 +497,14 @@ struct IcsCalendarStore::Loader {
         verify = false;
         reportDue = true;
         byFolder.clear();
+        linkFolders.clear();
         for (size_t i = 0; i < calendars.size(); ++i) {
             byFolder[calendars[i].folder].push_back(i);
             wantedFolders << calendars[i].folder;
+            for (const auto &[path, file] : calendars[i].files)
+                noteLink(calendars[i], path);
         }
+        wantedFolders << linkFolders.keys();
         // A folder watched only now may have gained files after it was listed and before its
         // watch began, which no report will tell: list it once more.
         for (const QString &folder : watchOnly(wantedFolders, true)) {
@@ -478,7 +526,10 @@ struct IcsCalendarStore::Loader {
         for (const QString &name : icsNames(calendar.path)) {
             const QString path = calendar.path + u'/' + name;
             present.insert(path);
-            if (calendar.files.emplace(path, File{}).second || compare)
+            const bool added = calendar.files.emplace(path, File{}).second;
+            if (added && noteLink(calendar, path))
+                watchOnly({resolvedFolder(path)}, false);
+            if (added || compare)
                 work.emplace_back(index, path);
         }
         for (auto it = calendar.files.begin(); it != calendar.files.end();) {
@@ -488,8 +539,30 @@ struct IcsCalendarStore::Loader {
             }
             costHeld -= it->second.cost;
             it = calendar.files.erase(it);
-            calendar.changed = reportDue = true;
+            calendar.changed = calendar.revised = reportDue = true;
         }
+    }
+
+    // At most this many folders are watched for the targets of links in calendar folders.
+    static constexpr int maxLinkFolders = 64;
+
+    static QString resolvedFolder(const QString &path) { return QFileInfo(resolved(path)).absolutePath(); }
+
+    // Notes a file of a calendar folder that is a link to another folder, to be watched there;
+    // true when its folder is watched for it only now.
+    bool noteLink(const Calendar &calendar, const QString &path)
+    {
+        if (!calendar.isFolder || !QFileInfo(path).isSymLink())
+            return false;
+        const QString target = resolved(path);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (folder == calendar.folder)
+            return false;
+        const bool known = linkFolders.contains(folder);
+        if (!known && linkFolders.size() >= maxLinkFolders)
+            return false;
+        linkFolders[folder].push_back({QFileInfo(target).fileName(), calendar.path, path});
+        return !known;
     }
 
     // Watches `folders` (with `all`, those alone: the other watches go), returning the folders
@@ -537,19 +610,29 @@ struct IcsCalendarStore::Loader {
         return added;
     }
 
-    // A new window re-reads every file; a later agenda re-reads the files whose agenda was cut
+    // A new window re-reads every file but those of events that do not repeat, which are worked
+    // out again from what was kept of them; a later agenda re-reads the files whose agenda was cut
     // and drops what ended from the others.
     void moveWindow(const std::optional<ics::Window> &next, const std::optional<double> &nextFrom)
     {
         if (next && !(*next == window && !days.empty())) {
+            const bool sameZone = window.zone == next->zone;
             window = *next;
             days = window.days();
             from = window.dayStart;
             for (size_t i = 0; i < calendars.size(); ++i) {
                 calendars[i].changed = true;
-                for (const auto &[path, file] : calendars[i].files) {
-                    if (file.read && (file.dayStart != window.dayStart || file.windowFrom != window.from))
+                for (auto &[path, file] : calendars[i].files) {
+                    if (!file.read || (file.dayStart == window.dayStart && file.windowFrom == window.from))
+                        continue;
+                    if (file.singles && sameZone && !file.skipped) {
+                        ics::FileRecords records = ics::collect(*file.singles, window, days, from);
+                        file.keepDays(records, days);
+                        file.dayStart = window.dayStart;
+                        file.windowFrom = window.from;
+                    } else {
                         work.emplace_back(i, path);
+                    }
                 }
             }
         }
@@ -561,6 +644,12 @@ struct IcsCalendarStore::Loader {
             for (auto &[path, file] : calendars[i].files) {
                 if (!file.read)
                     continue;
+                if (file.completeBefore < std::numeric_limits<double>::infinity() && file.singles) {
+                    ics::FileRecords records = ics::collect(*file.singles, window, days, from);
+                    file.keepDays(records, days);
+                    calendars[i].changed = true;
+                    continue;
+                }
                 if (file.completeBefore < std::numeric_limits<double>::infinity()) {
                     work.emplace_back(i, path);
                     continue;
@@ -574,6 +663,40 @@ struct IcsCalendarStore::Loader {
                 }
             }
         }
+    }
+
+    // A UID names one series in a calendar: where files of a folder hold it, the one with its
+    // latest revision shows it (the last by name of equal ones), and the others are read again
+    // without it. True when files are to be read again.
+    bool settleRevisions()
+    {
+        bool again = false;
+        for (size_t i = 0; i < calendars.size(); ++i) {
+            Calendar &calendar = calendars[i];
+            if (!calendar.isFolder || !std::exchange(calendar.revised, false) || calendar.files.size() < 2)
+                continue;
+            std::unordered_map<uint64_t, std::pair<ics::Revision, const QString *>> latest;
+            for (const auto &[path, file] : calendar.files) {
+                for (const ics::Revision &revision : file.revisions) {
+                    auto [it, added] = latest.try_emplace(revision.uid, revision, &path);
+                    if (!added && revision.supersedes(it->second.first, true))
+                        it->second = {revision, &path};
+                }
+            }
+            for (auto &[path, file] : calendar.files) {
+                std::vector<uint64_t> hide;
+                for (const ics::Revision &revision : file.revisions) {
+                    if (*latest.at(revision.uid).second != path)
+                        hide.push_back(revision.uid);
+                }
+                if (hide != file.hide) {
+                    file.hide = std::move(hide);
+                    work.emplace_back(i, path);
+                    again = true;
+                }
+            }
+        }
+        return again;
     }
 
     void readWork()
@@ -597,7 +720,7 @@ struct IcsCalendarStore::Loader {
             if (it != calendar.files.end()) {
                 costHeld -= it->second.cost;
                 calendar.files.erase(it);
-                calendar.changed = reportDue = true;
+                calendar.changed = calendar.revised = reportDue = true;
             }
             return;
         }
@@ -606,7 +729,7 @@ struct IcsCalendarStore::Loader {
         File &file = it->second;
         const bool agendaMoved = file.completeBefore < std::numeric_limits<double>::infinity() && from > window.dayStart;
         if (file.read && file.stamp == *stamp && file.dayStart == window.dayStart && file.windowFrom == window.from
-            && !agendaMoved)
+            && !agendaMoved && file.hidden == file.hide)
             return;
         std::function<void(const QString &)> hook;
         {
@@ -622,6 +745,8 @@ struct IcsCalendarStore::Loader {
         fresh.read = true;
         fresh.dayStart = window.dayStart;
         fresh.windowFrom = window.from;
+        fresh.hide = file.hide;
+        fresh.hidden = file.hide;
         if (bytes) {
             std::lock_guard turn(libicalTurn());
             const auto parsed = ics::ParsedFile::parse(*bytes);
@@ -629,24 +754,24 @@ struct IcsCalendarStore::Loader {
             if (costHeld >= ics::maxCostPerLoad) {
                 fresh.skipped = true;
             } else {
-                ics::FileRecords records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld));
-                fresh.today = std::move(records.today);
-                fresh.today.shrink_to_fit();
-                for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
-                    if (records.firsts[d])
-                        fresh.marks.emplace_back(days[d], std::move(*records.firsts[d]));
-                }
-                fresh.marks.shrink_to_fit();
-                fresh.completeBefore = records.completeBefore;
+                ics::FileRecords records
+                    = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld), fresh.hide);
+                fresh.keepDays(records, days);
                 fresh.refusedRules = records.refusedRules;
                 fresh.unreachedRules = records.unreachedRules;
                 fresh.skippedEvents = records.skippedEvents;
+                fresh.ignoredCounts = records.ignoredCounts;
+                fresh.revisions = std::move(records.revisions);
+                fresh.revisions.shrink_to_fit();
+                fresh.singles = std::move(records.singles);
+                if (fresh.singles)
+                    fresh.singles->shrink_to_fit();
                 fresh.cost = std::max<int64_t>(1, records.cost);
             }
         }
         costHeld += fresh.cost;
         file = std::move(fresh);
-        calendar.changed = reportDue = true;
+        calendar.changed = calendar.revised = reportDue = true;
         std::lock_guard lock(mutex);
         ++parses;
     }
@@ -756,12 +881,13 @@ struct IcsCalendarStore::Loader {
     // One line for what the calendars leave out, when it differs from the last one.
     void report()
     {
-        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
+        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0, ignoredCounts = 0;
         for (const auto &calendar : calendars) {
             for (const auto &[path, file] : calendar.files) {
                 refused += file.refusedRules;
                 unreached += file.unreachedRules;
                 skippedEvents += file.skippedEvents;
+                ignoredCounts += file.ignoredCounts;
                 skippedFiles += file.skipped ? 1 : 0;
                 cutFiles += file.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
             }
@@ -770,6 +896,8 @@ struct IcsCalendarStore::Loader {
         auto add = [&](const std::string &part) { line += (line.empty() ? "calendar: " : "; ") + part; };
         if (refused)
             add(std::to_string(refused) + " sub-daily repeat rules with filters shown at their start only");
+        if (ignoredCounts)
+            add(std::to_string(ignoredCounts) + " repeat rules with a COUNT that is not a positive number read without it");
         if (unreached)
             add(std::to_string(unreached) + " repeat rules shown only as far as " + std::to_string(ics::maxRuleSteps) + " steps reach");
         if (skippedEvents || skippedFiles)
