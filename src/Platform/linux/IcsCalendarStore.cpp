@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -316,8 +317,12 @@ struct IcsCalendarStore::Loader {
             if (events.empty())
                 break;
         }
-        if (std::exchange(reportDue, false))
+        if (std::exchange(reportDue, false)) {
             report();
+            // The parses' trees are freed, but a record kept from a late one can hold the heap
+            // above them: give the free pages back.
+            ::malloc_trim(0);
+        }
         Result result = assemble();
         result.generation = generation;
         result.final = true;
@@ -747,27 +752,28 @@ struct IcsCalendarStore::Loader {
         fresh.windowFrom = window.from;
         fresh.hide = file.hide;
         fresh.hidden = file.hide;
+        std::optional<ics::FileRecords> records;
         if (bytes) {
             std::lock_guard turn(libicalTurn());
             const auto parsed = ics::ParsedFile::parse(*bytes);
             fresh.colour = parsed.colour();
-            if (costHeld >= ics::maxCostPerLoad) {
+            if (costHeld >= ics::maxCostPerLoad)
                 fresh.skipped = true;
-            } else {
-                ics::FileRecords records
-                    = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld), fresh.hide);
-                fresh.keepDays(records, days);
-                fresh.refusedRules = records.refusedRules;
-                fresh.unreachedRules = records.unreachedRules;
-                fresh.skippedEvents = records.skippedEvents;
-                fresh.ignoredCounts = records.ignoredCounts;
-                fresh.revisions = std::move(records.revisions);
-                fresh.revisions.shrink_to_fit();
-                fresh.singles = std::move(records.singles);
-                if (fresh.singles)
-                    fresh.singles->shrink_to_fit();
-                fresh.cost = std::max<int64_t>(1, records.cost);
-            }
+            else
+                records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld), fresh.hide);
+        }
+        if (records) {
+            // Copied once the parse is freed, so that what is kept lies below it and the heap
+            // can shrink past it.
+            fresh.keepDays(*records, days);
+            fresh.refusedRules = records->refusedRules;
+            fresh.unreachedRules = records->unreachedRules;
+            fresh.skippedEvents = records->skippedEvents;
+            fresh.ignoredCounts = records->ignoredCounts;
+            fresh.revisions.assign(records->revisions.begin(), records->revisions.end());
+            if (records->singles)
+                fresh.singles.emplace(records->singles->begin(), records->singles->end());
+            fresh.cost = std::max<int64_t>(1, records->cost);
         }
         costHeld += fresh.cost;
         file = std::move(fresh);
