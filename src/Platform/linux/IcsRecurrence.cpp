@@ -1040,7 +1040,7 @@ private:
                 if (!dayMatches(QDate(1970, 1, 1).addDays(day), x))
                     continue;
                 for (int t : times) {
-                    if (onStep(day * 86400 + t) && !take(day * 86400 + t))
+                    if (!c.spend() || (onStep(day * 86400 + t) && !take(day * 86400 + t)))
                         return;
                 }
             }
@@ -1054,7 +1054,7 @@ private:
                 if (!dayMatches(QDate(1970, 1, 1).addDays(day), x))
                     continue;
                 const int64_t midnight = day * 86400;
-                for (auto time = std::lower_bound(times.begin(), times.end(), from - midnight); time != times.end(); ++time) {
+                for (auto time = std::lower_bound(times.begin(), times.end(), from - midnight); time != times.end() && c.spend(); ++time) {
                     const auto o = onStep(midnight + *time) ? occurrenceAt(localTime(midnight + *time)) : std::nullopt;
                     if (o && reaches(*o, t) && !isSkipped(o->start))
                         return std::pair(midnight + *time, *o);
