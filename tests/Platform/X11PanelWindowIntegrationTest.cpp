@@ -134,9 +134,10 @@ TEST(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsInk)
         for (int x = island.left(); x <= island.right(); ++x)
             content.setPixel(x, y, 0xff2040c0u);
     panel.updateContent(content, QRegion(content.rect()));
+    panel.setOpacity(0);
     panel.show();
-    panel.setOpacity(1);
     windowPixels(display, window);
+    panel.setOpacity(1);
 
     // A mark drawn into the window beside the island stays there unless the panel sends its
     // clear pixels again.
