@@ -109,20 +109,7 @@ BENCHMARK(BM_CalendarPageInIslandWindow)->MeasureProcessCPUTime()->Unit(benchmar
 void BM_LockCardWindow(benchmark::State &state)
 {
     bench::SimIsland island;
-    NowPlayingService &service = island.model->nowPlaying();
-    auto image = std::make_shared<QImage>(600, 600, QImage::Format_ARGB32);
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 600; ++x)
-            image->setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
-    service.artwork = NowPlayingService::Image(image);
-    service.artworkVersion = service.artworkVersion.peek() + 1;
-    Track track;
-    track.title = "A Rather Long Song Title Over Two Words";
-    track.artist = "The Artist";
-    track.duration = 240;
-    track.isPlaying = true;
-    track.timestamp = island.time.wallNow();
-    service.track = track;
+    island.playWithArtwork();
     island.model->isScreenLocked = true;
     auto made = std::make_unique<SimPanelWindow>();
     SimPanelWindow &window = *made;

@@ -67,18 +67,33 @@ QImage filled(quint32 pixel)
     return image;
 }
 
+// The suite's X server, which every test here needs.
+class X11PanelWindowIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        connection = X11EventConnection::shared();
+        ASSERT_NE(connection, nullptr);
+        display = connection->display();
+    }
+    // Whether the server offers the 32-bit visual a translucent panel is drawn with.
+    bool translucent() const
+    {
+        XVisualInfo info;
+        return XMatchVisualInfo(display, connection->screen(), 32, TrueColor, &info) != 0;
+    }
+
+    X11EventConnection *connection = nullptr;
+    Display *display = nullptr;
+};
+
 }  // namespace
 
-TEST(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAtAll)
+TEST_F(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAtAll)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    X11EventConnection *connection = X11EventConnection::shared();
-    ASSERT_NE(connection, nullptr);
-    Display *display = connection->display();
-    XVisualInfo info;
-    if (!XMatchVisualInfo(display, connection->screen(), 32, TrueColor, &info))
+    if (!translucent())
         GTEST_SKIP() << "the server has no 32-bit visual";
-
     X11PanelWindow panel(*connection);
     panel.setFrame(QRect(0, 0, side, side));
     const Window window = Window(panel.nativeId());
@@ -114,16 +129,10 @@ TEST(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAt
     panel.hide();
 }
 
-TEST(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsInk)
+TEST_F(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsInk)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    X11EventConnection *connection = X11EventConnection::shared();
-    ASSERT_NE(connection, nullptr);
-    Display *display = connection->display();
-    XVisualInfo info;
-    if (!XMatchVisualInfo(display, connection->screen(), 32, TrueColor, &info))
+    if (!translucent())
         GTEST_SKIP() << "the server has no 32-bit visual";
-
     X11PanelWindow panel(*connection);
     panel.setFrame(QRect(0, 0, side, side));
     const Window window = Window(panel.nativeId());
@@ -164,12 +173,8 @@ TEST(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsInk)
     panel.hide();
 }
 
-TEST(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
+TEST_F(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    X11EventConnection *connection = X11EventConnection::shared();
-    ASSERT_NE(connection, nullptr);
-    Display *display = connection->display();
     int eventBase = 0, errorBase = 0;
     if (!XFixesQueryExtension(display, &eventBase, &errorBase))
         GTEST_SKIP() << "the server cannot show its cursor";
