@@ -9,6 +9,7 @@
 #include "Platform/IslandDisplayClaim.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/linux/BusCalls.h"
 
 #include "VeskVersion.h"
 
@@ -102,8 +103,13 @@ int main(int argc, char *argv[])
     delegate.applicationDidFinishLaunching();
     fontList.join();
     // Whether the desktop has a tray is a question to the session bus that waits for its answer:
-    // the icon follows the island's first appearance rather than delaying it.
-    vesk::WorkItem showTray = vesk::mainQueue().after(0, [&tray] { tray.sync(); });
+    // the icon follows the island's first appearance rather than delaying it, and is asked about
+    // only once the bus is seen to answer promptly.
+    vesk::WorkItem showTray = vesk::mainQueue().after(0, [&tray, &app] {
+        vesk::whenSessionBusAnswers(&app, [&tray] { tray.sync(); });
+        vesk::releaseAccessibilityBridge();
+    });
+    vesk::holdAccessibilityBridge();
 
     return QApplication::exec();
 }

@@ -1,6 +1,7 @@
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Base/Log.h"
+#include "Platform/linux/BusCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -31,6 +32,7 @@ struct Waiter {
 
 State state = State::unknown;
 std::vector<Waiter> waiters;
+QDBusConnection connection{QString()};
 
 // Waits for `events` on `fd` until the deadline; false when it passed or the socket failed.
 bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
@@ -128,8 +130,9 @@ QString systemBusAddress()
     return fromEnvironment.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : fromEnvironment;
 }
 
-void settle(bool answered)
+void settle(bool answered, const QDBusConnection &made)
 {
+    connection = made;
     state = answered ? State::answered : State::silent;
     if (!answered)
         log("the system bus does not answer; sleep, power and session-lock events are off");
@@ -155,6 +158,8 @@ bool probeBusAddress(const QString &address, double deadlineSeconds)
 
 bool systemBusAnswered() { return state == State::answered; }
 
+QDBusConnection systemBusConnection() { return connection; }
+
 void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
 {
     switch (state) {
@@ -172,12 +177,21 @@ void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
     state = State::probing;
     waiters.push_back({context, std::move(fn)});
     if (!QCoreApplication::instance())
-        return settle(false);
-    // The probe only uses its own socket, with a deadline: the thread ends soon whatever the bus does.
+        return settle(false, QDBusConnection(QString()));
+    // The probe only uses its own socket, with a deadline. Once the daemon answered it, Qt's
+    // connection is made here too, off the main thread: Qt waits for the daemon's answer to its
+    // first call, and holds a lock meanwhile that any other thread asking for a bus would wait for.
     std::thread([address = systemBusAddress()] {
         const bool answered = probeBusAddress(address, kProbeDeadline);
-        if (auto *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [answered] { settle(answered); }, Qt::QueuedConnection);
+        const QDBusConnection made = answered ? QDBusConnection::systemBus() : QDBusConnection(QString());
+        if (auto *app = QCoreApplication::instance()) {
+            // Qt makes every connection in one thread of its own, which adding a signal's match
+            // or a service watcher on any bus waits for: the system bus's users start once the
+            // session bus's connection, which may wait long for its daemon, is made too.
+            QMetaObject::invokeMethod(
+                app, [app, answered, made] { whenSessionBusReady(app, [answered, made] { settle(answered, made); }); },
+                Qt::QueuedConnection);
+        }
     }).detach();
 }
 
