@@ -155,21 +155,30 @@ private:
         links_.push_back(std::move(link));
     }
 
+    // What `fd` has to read; nothing when it has nothing yet or closed (which closes the link).
+    static QByteArray receive(Link &link, int fd)
+    {
+        char buffer[65536];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0) {
+            link.closed = got == 0 || (errno != EINTR && errno != EAGAIN);
+            return {};
+        }
+        return QByteArray(buffer, got);
+    }
+
     // The client's side goes through at once; its authentication is read line by line so that it
     // is not offered file descriptors, which the proxy does not carry.
     void fromClient(Link &link)
     {
-        char buffer[65536];
-        const ssize_t got = ::recv(link.client, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            link.closed = got == 0 || (errno != EINTR && errno != EAGAIN);
+        const QByteArray got = receive(link, link.client);
+        if (got.isEmpty())
             return;
-        }
         if (link.began) {
-            link.closed = !sendAll(link.server, buffer, got);
+            link.closed = !sendAll(link.server, got.constData(), got.size());
             return;
         }
-        link.clientLine.append(buffer, got);
+        link.clientLine.append(got);
         for (qsizetype end; !link.began && (end = link.clientLine.indexOf("\r\n")) >= 0;) {
             const QByteArray line = link.clientLine.left(end + 2);
             link.clientLine.remove(0, end + 2);
@@ -188,17 +197,14 @@ private:
 
     void fromServer(Link &link)
     {
-        char buffer[65536];
-        const ssize_t got = ::recv(link.server, buffer, sizeof buffer, 0);
-        if (got <= 0) {
-            link.closed = got == 0 || (errno != EINTR && errno != EAGAIN);
+        const QByteArray got = receive(link, link.server);
+        if (got.isEmpty())
             return;
-        }
         if (!link.began) {  // the daemon's authentication lines
-            link.closed = !sendAll(link.client, buffer, got);
+            link.closed = !sendAll(link.client, got.constData(), got.size());
             return;
         }
-        link.fromServer.append(buffer, got);
+        link.fromServer.append(got);
         for (auto length = messageLength(link.fromServer); length && link.fromServer.size() >= *length;
              length = messageLength(link.fromServer)) {
             const bool reply = link.fromServer[1] == 2 || link.fromServer[1] == 3;

@@ -60,13 +60,7 @@ protected:
 
 TEST_F(StalledBusE2ETest, TheIslandAnswersAtStartAndWhileRunning)
 {
-    auto env = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : env.keys()) {
-        if (name.startsWith(QLatin1String("VESK_")))
-            env.remove(name);
-    }
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+    auto env = vesk::test::programEnvironment(home.path());
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus->address());
     env.insert(QStringLiteral("VESK_DEBUG_DIR"), QStringLiteral("snapshots"));
     QProcess vesk;

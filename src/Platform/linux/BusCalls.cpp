@@ -11,33 +11,58 @@
 
 namespace vesk {
 
+bool BusGate::wait(QObject *context, std::function<void()> fn)
+{
+    switch (state_) {
+    case State::holds:
+        fn();
+        return false;
+    case State::fails:
+        return false;
+    case State::finding:
+        waiters_.emplace_back(context, std::move(fn));
+        return false;
+    case State::unknown:
+        break;
+    }
+    state_ = State::finding;
+    waiters_.emplace_back(context, std::move(fn));
+    return true;
+}
+
+void BusGate::settle(bool holds)
+{
+    state_ = holds ? State::holds : State::fails;
+    for (auto &[context, fn] : std::exchange(waiters_, {})) {
+        if (holds && context && fn)
+            fn();
+    }
+}
+
+void startBusThread(std::function<void()> work)
+{
+    // Kept to the end and joined with the application: a process that ends without it is not held.
+    static std::vector<std::thread> &threads = *new std::vector<std::thread>;
+    if (threads.empty())
+        qAddPostRoutine([] {
+            for (std::thread &thread : std::exchange(threads, {}))
+                thread.join();
+        });
+    threads.emplace_back(std::move(work));
+}
+
 namespace {
 
-enum class State { unknown, connecting, ready };
-
-struct Waiter {
-    QPointer<QObject> context;
-    std::function<void()> fn;
-};
-
-State sessionState = State::unknown;
-std::vector<Waiter> sessionWaiters;
+BusGate sessionMade;
 // The main thread's handle on the connection, once made: asking Qt for it again would take the lock
 // that Qt holds while it makes any of its default connections, the system bus's included.
 QDBusConnection sessionConnection{QString()};
-
-enum class Answer { unknown, asking, prompt, late };
-Answer sessionAnswer = Answer::unknown;
-std::vector<Waiter> answerWaiters;
+BusGate sessionPrompt;
 
 void sessionBusMade(const QDBusConnection &connection)
 {
     sessionConnection = connection;
-    sessionState = State::ready;
-    for (Waiter &waiter : std::exchange(sessionWaiters, {})) {
-        if (waiter.context && waiter.fn)
-            waiter.fn();
-    }
+    sessionMade.settle(true);
 }
 
 const QString daemonService = QStringLiteral("org.freedesktop.DBus");
@@ -45,20 +70,14 @@ const QString daemonPath = QStringLiteral("/org/freedesktop/DBus");
 
 }  // namespace
 
-bool sessionBusReady() { return sessionState == State::ready; }
+bool sessionBusReady() { return sessionMade.holds(); }
 
 QDBusConnection sessionBusConnection() { return sessionConnection; }
 
 void whenSessionBusReady(QObject *context, std::function<void()> fn)
 {
-    if (sessionState == State::ready) {
-        fn();
+    if (!sessionMade.wait(context, std::move(fn)))
         return;
-    }
-    sessionWaiters.push_back({context, std::move(fn)});
-    if (sessionState == State::connecting)
-        return;
-    sessionState = State::connecting;
     if (!QCoreApplication::instance()) {
         // No event loop to come back to: nothing else runs meanwhile anyway.
         sessionBusMade(QDBusConnection::sessionBus());
@@ -66,50 +85,30 @@ void whenSessionBusReady(QObject *context, std::function<void()> fn)
     }
     // Qt makes the connection in its bus thread and holds whichever thread asked until the daemon
     // answered; this one asks instead of the main thread.
-    std::thread([] {
+    startBusThread([] {
         QDBusConnection connection = QDBusConnection::sessionBus();
         if (auto *app = QCoreApplication::instance())
             QMetaObject::invokeMethod(app, [connection] { sessionBusMade(connection); }, Qt::QueuedConnection);
-    }).detach();
+    });
 }
 
 void whenSessionBusAnswers(QObject *context, std::function<void()> fn)
 {
-    switch (sessionAnswer) {
-    case Answer::prompt:
-        fn();
+    if (!sessionPrompt.wait(context, std::move(fn)))
         return;
-    case Answer::late:
-        return;
-    case Answer::asking:
-        answerWaiters.push_back({context, std::move(fn)});
-        return;
-    case Answer::unknown:
-        break;
-    }
-    sessionAnswer = Answer::asking;
-    answerWaiters.push_back({context, std::move(fn)});
-    const auto settle = [](Answer answer) {
-        sessionAnswer = answer;
-        for (Waiter &waiter : std::exchange(answerWaiters, {})) {
-            if (answer == Answer::prompt && waiter.context && waiter.fn)
-                waiter.fn();
-        }
-    };
-    whenSessionBusReady(QCoreApplication::instance(), [settle] {
+    whenSessionBusReady(QCoreApplication::instance(), [] {
         // Without a bus every call fails at once: nothing would wait either.
         if (!sessionConnection.isConnected())
-            return settle(Answer::prompt);
+            return sessionPrompt.settle(true);
         auto ping = QDBusMessage::createMethodCall(daemonService, daemonPath, QStringLiteral("org.freedesktop.DBus.Peer"),
                                                    QStringLiteral("Ping"));
-        callBus(sessionConnection, ping, kPromptAnswerMs, QCoreApplication::instance(),
-                [settle](const QDBusMessage &reply) {
-                    settle(reply.type() == QDBusMessage::ReplyMessage ? Answer::prompt : Answer::late);
-                });
+        callBus(sessionConnection, ping, kPromptAnswerMs, QCoreApplication::instance(), [](const QDBusMessage &reply) {
+            sessionPrompt.settle(reply.type() == QDBusMessage::ReplyMessage);
+        });
     });
 }
 
-bool sessionBusAnswersPromptly() { return sessionAnswer == Answer::prompt; }
+bool sessionBusAnswersPromptly() { return sessionPrompt.holds(); }
 
 namespace {
 QPointer<QObject> heldAccessibleRoot;

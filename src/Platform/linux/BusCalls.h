@@ -5,11 +5,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QDBusServiceWatcher;
 
@@ -24,6 +26,26 @@ namespace vesk {
 // - connecting to a signal of a sender named by a bus name (well-known or unique): Qt asks the
 //   daemon for the name's owner and waits. Signals are therefore connected for any sender and
 //   checked against the owner a `BusNameWatch` follows.
+
+// Something about a bus found out once, off the main thread or later, that main-thread code waits
+// for. `wait` runs `fn` at once when it was found to hold, never when it was found not to, and
+// otherwise once it is found out, unless `context` is gone by then; it answers true to the first
+// request, whose caller then starts finding out. Main thread only.
+class BusGate {
+public:
+    bool wait(QObject *context, std::function<void()> fn);
+    void settle(bool holds);
+    bool holds() const { return state_ == State::holds; }
+
+private:
+    enum class State { unknown, finding, holds, fails };
+    State state_ = State::unknown;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiters_;
+};
+
+// Runs `work` on a thread of its own, which the application waits for as it ends: a thread still
+// inside Qt's bus code when the process tears Qt's bus machinery down would crash it.
+void startBusThread(std::function<void()> work);
 
 // How long a call waits for its answer, unless its caller has a reason for another time.
 inline constexpr int kBusCallTimeoutMs = 5000;

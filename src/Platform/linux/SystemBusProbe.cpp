@@ -5,14 +5,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -23,15 +21,7 @@ namespace vesk {
 
 namespace {
 
-enum class State { unknown, probing, answered, silent };
-
-struct Waiter {
-    QPointer<QObject> context;
-    std::function<void()> fn;
-};
-
-State state = State::unknown;
-std::vector<Waiter> waiters;
+BusGate answers;
 QDBusConnection connection{QString()};
 
 // Waits for `events` on `fd` until the deadline; false when it passed or the socket failed.
@@ -133,13 +123,9 @@ QString systemBusAddress()
 void settle(bool answered, const QDBusConnection &made)
 {
     connection = made;
-    state = answered ? State::answered : State::silent;
     if (!answered)
         log("the system bus does not answer; sleep, power and session-lock events are off");
-    for (Waiter &waiter : std::exchange(waiters, {})) {
-        if (answered && waiter.context && waiter.fn)
-            waiter.fn();
-    }
+    answers.settle(answered);
 }
 
 }  // namespace
@@ -156,32 +142,20 @@ bool probeBusAddress(const QString &address, double deadlineSeconds)
     return false;
 }
 
-bool systemBusAnswered() { return state == State::answered; }
+bool systemBusAnswered() { return answers.holds(); }
 
 QDBusConnection systemBusConnection() { return connection; }
 
 void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
 {
-    switch (state) {
-    case State::answered:
-        fn();
+    if (!answers.wait(context, std::move(fn)))
         return;
-    case State::silent:
-        return;
-    case State::probing:
-        waiters.push_back({context, std::move(fn)});
-        return;
-    case State::unknown:
-        break;
-    }
-    state = State::probing;
-    waiters.push_back({context, std::move(fn)});
     if (!QCoreApplication::instance())
         return settle(false, QDBusConnection(QString()));
     // The probe only uses its own socket, with a deadline. Once the daemon answered it, Qt's
     // connection is made here too, off the main thread: Qt waits for the daemon's answer to its
     // first call, and holds a lock meanwhile that any other thread asking for a bus would wait for.
-    std::thread([address = systemBusAddress()] {
+    startBusThread([address = systemBusAddress()] {
         const bool answered = probeBusAddress(address, kProbeDeadline);
         const QDBusConnection made = answered ? QDBusConnection::systemBus() : QDBusConnection(QString());
         if (auto *app = QCoreApplication::instance()) {
@@ -192,7 +166,7 @@ void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
                 app, [app, answered, made] { whenSessionBusReady(app, [answered, made] { settle(answered, made); }); },
                 Qt::QueuedConnection);
         }
-    }).detach();
+    });
 }
 
 }  // namespace vesk
