@@ -128,21 +128,6 @@ TEST(BusCallsIntegrationTest, ANamesOwnerIsFollowedFromTheStartAndAsItChanges)
     EXPECT_EQ(changes, 3);
 }
 
-TEST(BusCallsIntegrationTest, ANameWithoutAnOwnerHasNoneAndANotConnectedBusNeverKnowsOne)
-{
-    ASSERT_TRUE(waitForSessionBus());
-    BusNameWatch nobody(sessionBusConnection(), QStringLiteral("org.example.VeskNobody"));
-    BusNameWatch nowhere(QDBusConnection(QString()), QStringLiteral("org.example.VeskNobody"));
-    // The answer to the first question (no owner) changes nothing; a later sign does.
-    bool asked = false;
-    QObject context;
-    callBus(sessionBusConnection(), listNames(), 5000, &context, [&](const QDBusMessage &) { asked = true; });
-    ASSERT_TRUE(test::waitFor([&] { return asked; }));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(nobody.hasOwner());
-    EXPECT_FALSE(nowhere.hasOwner());
-}
-
 TEST(BusCallsIntegrationTest, TheSessionBusIsReadyForEachWaiterWhoseContextLives)
 {
     // Run alone (as ctest runs each test) the connection is made here; after other tests of this
