@@ -25,7 +25,10 @@ namespace vesk {
 //   session bus's is made by another thread, and its users start once it is there;
 // - connecting to a signal of a sender named by a bus name (well-known or unique): Qt asks the
 //   daemon for the name's owner and waits. Signals are therefore connected for any sender and
-//   checked against the owner a `BusNameWatch` follows.
+//   checked against the owner a `BusNameWatch` follows;
+// - connecting to any signal, or watching a name, on any bus: Qt hands that to its one bus thread
+//   and waits, and that thread is busy for as long as either default connection is being made.
+//   So the system bus's users, too, start only once the session bus's connection is made.
 
 // Something about a bus found out once, off the main thread or later, that main-thread code waits
 // for. `wait` runs `fn` at once when it was found to hold, never when it was found not to, and

@@ -2,10 +2,9 @@
 
 #include "Platform/FocusStatus.h"
 #include "Platform/InstalledService.h"
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 #include "Base/MainQueue.h"
-
-#include "Platform/linux/BusCalls.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
