@@ -93,6 +93,20 @@ inline std::optional<QString> runTool(const QString &program, const QStringList 
 // signal the whole process group, the test runner included: ids below 1 are refused.
 inline bool signalProcess(qint64 pid, int sig) { return pid > 0 && ::kill(pid_t(pid), sig) == 0; }
 
+// The environment of a started `vesk`: the test's own without any VESK_ switch, with its settings
+// and runtime folder in `home`.
+inline QProcessEnvironment programEnvironment(const QString &home)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : env.keys()) {
+        if (name.startsWith(QLatin1String("VESK_")))
+            env.remove(name);
+    }
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/config");
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    return env;
+}
+
 // Keeps a program a test starts away from the D-Bus buses and the sound server that the suite's
 // other tests share: what they change there (a volume, a fake battery, do-not-disturb) would show as
 // readouts on its island. Their addresses name files in `folder` that do not exist; a test that

@@ -2,6 +2,7 @@
 
 #include "App/MenuBarIcon.h"
 #include "Model/Defaults.h"
+#include "Platform/linux/BusCalls.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -14,7 +15,9 @@
 namespace vesk {
 
 MenuBarTray::MenuBarTray(std::function<void()> showSettings, std::function<void()> quit)
-    : trayAvailable([] { return QSystemTrayIcon::isSystemTrayAvailable(); }),
+    // Qt asks the session bus about a tray and waits for its answers: only where the bus is seen to
+    // answer promptly (or is missing, when its calls fail at once).
+    : trayAvailable([] { return sessionBusAnswersPromptly() && QSystemTrayIcon::isSystemTrayAvailable(); }),
       showSettings_(std::move(showSettings)), quit_(std::move(quit))
 {
     settingsConnection_ = UserDefaults::standard().changed.connect([this] { sync(); });

@@ -9,17 +9,20 @@
 #include "Platform/IslandDisplayClaim.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/linux/BusCalls.h"
 
 #include "VeskVersion.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
 #include <csignal>
 #include <cstdio>
+#include <future>
 #include <malloc.h>
 #include <thread>
 
@@ -56,15 +59,27 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
 
-    // Fontconfig reads its configuration and font caches when a font is first matched: several
-    // milliseconds that the island's first frame would wait for. Nothing of ours runs while the
-    // application object connects to the display, so another thread does that reading meanwhile.
-    // Fontconfig keeps one configuration for the process and may be started from any thread; the
-    // thread is done before anything else starts.
-    std::thread fonts([] { FcInit(); });
+    // Fontconfig reads its configuration and font caches when a font is first matched, and Qt fills
+    // its font database from fontconfig's list of every installed font: together many milliseconds
+    // that the island's first layout would wait for. Nothing of ours needs a font while the
+    // application object connects to the display and the start goes on, so one thread does both
+    // meanwhile: the reading at once, the list once the application object, whose font database it
+    // is, exists. Fontconfig and the database may be used from any thread; a font matched meanwhile
+    // waits for the list. The thread is joined before the event loop starts.
+    std::promise<void> applicationMade;
+    std::jthread fonts([made = applicationMade.get_future()] {
+        FcInit();
+        made.wait();
+        QFontDatabase::families();
+    });
     QApplication app(argc, argv);
+    // Declared after the application object, so that on every return the thread ends before it.
+    const auto joinFonts = qScopeGuard([&fonts] {
+        if (fonts.joinable())
+            fonts.join();
+    });
     vesk::restoreQtPlatformEnvironment();
-    fonts.join();
+    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -86,12 +101,6 @@ int main(int argc, char *argv[])
         return 0;
     }
 
-    // Qt fills its font database from fontconfig's list of every installed font when a font is
-    // first matched, and the island's first layout would wait for that. The database may be used
-    // from any thread, so another one fills it while the start-up goes on; a font matched meanwhile
-    // waits for it to be done.
-    std::thread fontList([] { QFontDatabase::families(); });
-
     vesk::UserDefaults::setStandard(vesk::UserDefaults::openFile(vesk::UserDefaults::defaultPath()));
     vesk::mainQueue();  // starts the real-time driver on the event loop
 
@@ -100,10 +109,15 @@ int main(int argc, char *argv[])
     instance.onReopen = [&delegate] { delegate.reopen(); };
     vesk::MenuBarTray tray([&delegate] { delegate.showSettings(); }, [] { QCoreApplication::quit(); });
     delegate.applicationDidFinishLaunching();
-    fontList.join();
+    fonts.join();
     // Whether the desktop has a tray is a question to the session bus that waits for its answer:
-    // the icon follows the island's first appearance rather than delaying it.
-    vesk::WorkItem showTray = vesk::mainQueue().after(0, [&tray] { tray.sync(); });
+    // the icon follows the island's first appearance rather than delaying it, and is asked about
+    // only once the bus is seen to answer promptly.
+    vesk::WorkItem showTray = vesk::mainQueue().after(0, [&tray, &app] {
+        vesk::whenSessionBusAnswers(&app, [&tray] { tray.sync(); });
+        vesk::releaseAccessibilityBridge();
+    });
+    vesk::holdAccessibilityBridge();
 
     return QApplication::exec();
 }

@@ -38,17 +38,7 @@ int drawnHeight(const QImage &image)
 
 class DiagnosticsE2ETest : public ::testing::Test {
 protected:
-    QProcessEnvironment environment() const
-    {
-        auto env = QProcessEnvironment::systemEnvironment();
-        for (const QString &name : env.keys()) {
-            if (name.startsWith(QLatin1String("VESK_")))
-                env.remove(name);
-        }
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + "/config");
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
-        return env;
-    }
+    QProcessEnvironment environment() const { return vesk::test::programEnvironment(home.path()); }
     void start(QProcess &vesk, const QProcessEnvironment &env, int waitForSignal)
     {
         vesk.setProcessEnvironment(env);

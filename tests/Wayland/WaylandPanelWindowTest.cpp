@@ -166,6 +166,24 @@ TEST_F(WaylandPanelWindowFake, AtAFractionalScaleTheBufferHasThatManyPixelsAPoin
     EXPECT_EQ(fake->layerSurfaces().size(), 1u);
 }
 
+TEST_F(WaylandPanelWindowFake, TheFirstFrameGoesOutWhenThePanelIsShownNotAtTheNextReadOfTheConnection)
+{
+    connect();
+    panels.push_back(std::make_unique<WaylandPanelWindow>(*connection));
+    WaylandPanelWindow &panel = *panels.back();
+    const QRect frame = topCentre(monitor, 1);
+    panel.setFrame(frame);
+    panel.setContent(content(frame.size()));
+    panel.show();
+    // Nothing of the compositor's is read after the call: what it has been sent is all there is.
+    fake->answer();
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->framesWithBuffer, 1) << "the configure was read as it came and the picture sent";
+    EXPECT_EQ(s->bufferSize, QSize(islandWidth, islandHeight));
+    EXPECT_EQ(s->damage, QRegion(QRect(0, 0, islandWidth, islandHeight)));
+}
+
 TEST_F(WaylandPanelWindowFake, ANewPreferredScaleResizesTheBufferOnTheSameSurface)
 {
     connect();

@@ -1,13 +1,11 @@
 #include "Platform/linux/DBusMprisBus.h"
 
 #include "Base/MainQueue.h"
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 #include <QStringList>
 
@@ -30,35 +28,49 @@ QString errorText(const QDBusMessage &reply)
 
 DBusMprisBus::DBusMprisBus()
 {
-    auto bus = QDBusConnection::sessionBus();
-    connected_ = bus.isConnected();
-    if (!connected_)
-        return;
-    bus.connect(dbusService, QStringLiteral("/org/freedesktop/DBus"), dbusService, QStringLiteral("NameOwnerChanged"),
-                this, SLOT(nameOwnerChanged(QString, QString, QString)));
-    bus.connect(QString(), objectPath, dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
-                SLOT(propertiesChangedMessage(QDBusMessage)));
-    // The players already there, once, so that the first questions find them.
-    const QDBusReply<QStringList> names = bus.interface()->registeredServiceNames();
-    if (!names.isValid())
-        return;
-    for (const QString &name : names.value()) {
-        if (!name.startsWith(QLatin1String(MprisBus::prefix)))
-            continue;
-        const QDBusReply<QString> owner = bus.interface()->serviceOwner(name);
-        if (!owner.isValid())
-            continue;
-        players_[name].owner = owner.value();
-        auto get = QDBusMessage::createMethodCall(name, objectPath, dbus::propertiesInterface, QStringLiteral("Get"));
-        get << QString::fromLatin1(MprisBus::rootInterface) << QStringLiteral("DesktopEntry");
-        get.setAutoStartService(false);
-        const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
-            const QVariant value = plain(reply.arguments().first());
-            if (value.typeId() == QMetaType::QString)
-                players_[name].desktopEntry = value.toString();
-        }
+    whenSessionBusReady(this, [this] { start(); });
+}
+
+void DBusMprisBus::start()
+{
+    auto bus = sessionBusConnection();
+    ready_ = true;
+    if (bus.isConnected()) {
+        bus.connect(dbusService, QStringLiteral("/org/freedesktop/DBus"), dbusService,
+                    QStringLiteral("NameOwnerChanged"), this, SLOT(nameOwnerChanged(QString, QString, QString)));
+        bus.connect(QString(), objectPath, dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(propertiesChangedMessage(QDBusMessage)));
+        listPlayers();
     }
+    // Calls made before the connection was there go out now (or fail, without a bus).
+    if (!inFlight_)
+        sendNext();
+}
+
+void DBusMprisBus::listPlayers()
+{
+    // The players already there, once, so that the first questions find them. A name the bus
+    // announced meanwhile is known from that announcement, which is newer than these answers.
+    const auto ask = [](const QString &method) {
+        return QDBusMessage::createMethodCall(dbusService, QStringLiteral("/org/freedesktop/DBus"), dbusService, method);
+    };
+    callBus(sessionBusConnection(), ask(QStringLiteral("ListNames")), timeoutMs, this,
+            [this, ask](const QDBusMessage &names) {
+                if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
+                    return;
+                for (const QString &name : names.arguments().first().toStringList()) {
+                    if (!name.startsWith(QLatin1String(MprisBus::prefix)) || announced_.count(name))
+                        continue;
+                    callBus(sessionBusConnection(), ask(QStringLiteral("GetNameOwner")) << name, timeoutMs,
+                            this, [this, name](const QDBusMessage &owner) {
+                                if (owner.type() != QDBusMessage::ReplyMessage || owner.arguments().isEmpty()
+                                    || announced_.count(name))
+                                    return;
+                                players_[name].owner = owner.arguments().first().toString();
+                                readDesktopEntry(name);
+                            });
+                }
+            });
 }
 
 DBusMprisBus::~DBusMprisBus() = default;
@@ -142,7 +154,7 @@ void DBusMprisBus::enqueue(QDBusMessage message, Answer answer)
 {
     message.setAutoStartService(false);
     queue_.emplace_back(std::move(message), std::move(answer));
-    if (!inFlight_)
+    if (!inFlight_ && ready_)
         sendNext();
 }
 
@@ -156,18 +168,9 @@ void DBusMprisBus::sendNext()
     QDBusMessage message = std::move(queue_.front().first);
     Answer answer = std::move(queue_.front().second);
     queue_.pop_front();
-    if (!connected_) {
-        // No bus: every call fails, on a later turn as an answer would come.
-        mainQueue().post([this, message, answer] {
-            answer(message.createErrorReply(QDBusError::Disconnected, QStringLiteral("no session bus")));
-            sendNext();
-        });
-        return;
-    }
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(message, timeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, answer](QDBusPendingCallWatcher *finished) {
-        finished->deleteLater();
-        answer(finished->reply());
+    // Without a bus every call fails, on a later turn as an answer would come.
+    callBus(sessionBusConnection(), message, timeoutMs, this, [this, answer](const QDBusMessage &reply) {
+        answer(reply);
         sendNext();
     });
 }
@@ -190,6 +193,7 @@ void DBusMprisBus::nameOwnerChanged(const QString &name, const QString &oldOwner
 {
     if (!name.startsWith(QLatin1String(MprisBus::prefix)))
         return;
+    announced_.insert(name);
     if (newOwner.isEmpty()) {
         // Only the owner we know of lets the name go: a release older than what the first look at
         // the bus found must not forget the player that holds the name now.

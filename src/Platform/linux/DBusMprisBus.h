@@ -8,13 +8,15 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <set>
 
 namespace vesk {
 
 // MPRIS on the session bus through QtDBus. The players on the bus are known from the bus's list of
-// names, read once when the service is made, and followed through NameOwnerChanged. Calls go out one
-// at a time in the order made (the next after the previous answer), with a 5 s timeout and without
-// auto-starting a service. Values arrive as plain Qt values: maps, string lists, object paths.
+// names, asked once when the session bus is there, and followed through NameOwnerChanged. Calls go
+// out one at a time in the order made (the next after the previous answer; those made before the
+// bus was there once it is), with a 5 s timeout and without auto-starting a service; nothing waits
+// for an answer. Values arrive as plain Qt values: maps, string lists, object paths.
 class DBusMprisBus final : public QObject, public MprisBus {
     Q_OBJECT
 public:
@@ -44,8 +46,12 @@ private:
     void enqueue(QDBusMessage message, Answer answer);
     void sendNext();
     void readDesktopEntry(const QString &busName);
+    // Once the session bus's connection is made.
+    void start();
+    void listPlayers();
 
-    bool connected_ = false;
+    bool ready_ = false;
+    std::set<QString> announced_;  // names whose owner the bus announced since the start
     std::map<QString, Entry> players_;
     std::deque<std::pair<QDBusMessage, Answer>> queue_;
     bool inFlight_ = false;

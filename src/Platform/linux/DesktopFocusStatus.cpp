@@ -2,77 +2,84 @@
 
 #include "Platform/FocusStatus.h"
 #include "Platform/InstalledService.h"
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 #include "Base/MainQueue.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusServiceWatcher>
 #include <QDBusVariant>
+
+#include <memory>
 
 namespace vesk {
 
 namespace {
 
 const QString notifications = QStringLiteral("org.freedesktop.Notifications");
-constexpr int busTimeoutMs = 250;
+// A poll comes every few seconds; an answer later than this is no use to the next one either.
+constexpr int busTimeoutMs = 1000;
 
-// Whether the notification server runs, kept from the bus's announcements of the name's owner: the
-// focus poll then asks nothing of the bus while no server runs, and asks only for the property while
-// one does.
-class NotificationServerWatch {
+// The notification server's `Inhibited` (KDE's do-not-disturb), read only while the server runs:
+// asking a name without an owner could start one. Whether it runs is kept from the bus's
+// announcements of the name's owner, so the focus poll asks nothing of the bus while no server
+// runs. The property is asked without waiting: a poll reads the last answer and asks again, so it
+// sees a change one poll late instead of holding the main thread for the bus.
+class NotificationServer : public QObject {
 public:
-    NotificationServerWatch()
-        : watcher_(notifications, QDBusConnection::sessionBus(), QDBusServiceWatcher::WatchForOwnerChange)
+    NotificationServer()
     {
-        // Watched before asked, so no change between the answer and the first announcement is lost.
-        QObject::connect(&watcher_, &QDBusServiceWatcher::serviceOwnerChanged,
-                         [this](const QString &, const QString &, const QString &owner) {
-                             const bool runs = !owner.isEmpty();
-                             if (runs == runs_)
-                                 return;
-                             runs_ = runs;
-                             changed();
-                         });
-        auto bus = QDBusConnection::sessionBus();
-        runs_ = bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(notifications).value();
+        whenSessionBusReady(this, [this] {
+            if (!sessionBusConnection().isConnected())
+                return;
+            watch_ = std::make_unique<BusNameWatch>(sessionBusConnection(), notifications);
+            watchChanged_ = watch_->changed.connect([this] {
+                inhibited_.reset();
+                changed();
+            });
+        });
     }
-    bool runs() const { return runs_; }
+    bool runs() const { return watch_ && watch_->hasOwner(); }
+    std::optional<bool> inhibited()
+    {
+        if (!runs())
+            return std::nullopt;
+        if (!asking_)
+            ask();
+        return inhibited_;
+    }
     Signal<> changed;
 
 private:
-    QDBusServiceWatcher watcher_;
-    bool runs_ = false;
+    void ask()
+    {
+        auto message = QDBusMessage::createMethodCall(notifications, QStringLiteral("/org/freedesktop/Notifications"),
+                                                      dbus::propertiesInterface, QStringLiteral("Get"));
+        message.setAutoStartService(false);
+        message << notifications << QStringLiteral("Inhibited");
+        asking_ = true;
+        callBus(sessionBusConnection(), message, busTimeoutMs, this, [this](const QDBusMessage &reply) {
+            asking_ = false;
+            inhibited_.reset();
+            if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                return;
+            const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
+            if (value.metaType() == QMetaType::fromType<bool>())  // a value of another type is no answer
+                inhibited_ = value.toBool();
+        });
+    }
+
+    std::unique_ptr<BusNameWatch> watch_;
+    Connection watchChanged_;
+    std::optional<bool> inhibited_;
+    bool asking_ = false;
 };
 
-// The notification server's `Inhibited` (KDE's do-not-disturb), read only while the server runs:
-// asking a name without an owner could start one.
-NotificationServerWatch &notificationServer()
+NotificationServer &notificationServer()
 {
     // Made on first use, on the main thread, and kept to the end: it belongs to the bus connection.
-    static NotificationServerWatch &server = *new NotificationServerWatch;
+    static NotificationServer &server = *new NotificationServer;
     return server;
-}
-
-std::optional<bool> inhibited()
-{
-    const NotificationServerWatch &server = notificationServer();
-    auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !server.runs())
-        return std::nullopt;
-    auto message = QDBusMessage::createMethodCall(notifications, QStringLiteral("/org/freedesktop/Notifications"),
-                                                  dbus::propertiesInterface,
-                                                  QStringLiteral("Get"));
-    message.setAutoStartService(false);
-    message << notifications << QStringLiteral("Inhibited");
-    const auto reply = bus.call(message, QDBus::Block, busTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    const QVariant value = reply.arguments().first().value<QDBusVariant>().variant();
-    if (value.metaType() != QMetaType::fromType<bool>())
-        return std::nullopt;  // a value of another type is no answer
-    return value.toBool();
 }
 
 bool underGnome()
@@ -87,7 +94,7 @@ public:
     std::optional<bool> focusIfAuthorised() const override { return isFocused(); }
     std::optional<bool> isFocused() const override
     {
-        if (auto value = inhibited())
+        if (auto value = notificationServer().inhibited())
             return value;
         if (underGnome()) {
             if (auto banners = gnomeShowBanners())

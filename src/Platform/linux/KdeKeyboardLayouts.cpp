@@ -1,9 +1,9 @@
 #include "Platform/linux/KdeKeyboardLayouts.h"
 
+#include "Platform/linux/BusCalls.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusServiceWatcher>
 
 namespace vesk {
 
@@ -37,26 +37,34 @@ std::optional<QStringList> longNames(const QDBusMessage &reply)
 
 }  // namespace
 
-KdeKeyboardLayouts::KdeKeyboardLayouts(QDBusConnection session) : bus_(std::move(session))
+KdeKeyboardLayouts::KdeKeyboardLayouts() : bus_(QString())
 {
+    whenSessionBusReady(this, [this] { follow(sessionBusConnection()); });
+}
+
+KdeKeyboardLayouts::KdeKeyboardLayouts(QDBusConnection session) : bus_(QString())
+{
+    follow(std::move(session));
+}
+
+void KdeKeyboardLayouts::follow(QDBusConnection session)
+{
+    bus_ = std::move(session);
     if (!bus_.isConnected())
         return;
-    const QString name = QString::fromLatin1(service);
-    watcher_ = new QDBusServiceWatcher(name, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &owner) {
-                // A new owner starts from nothing known; no owner means no layout.
-                forget();
-                if (!owner.isEmpty())
-                    readAll();
-            });
-    // Bound to the service's name: signals of any other sender on that path do not arrive.
-    bus_.connect(name, QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("layoutChanged"), this,
-                 SLOT(selected(uint)));
-    bus_.connect(name, QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("layoutListChanged"),
-                 this, SLOT(listChanged()));
-    // Absent at start, the calls fail and nothing is known until the service appears.
-    readAll();
+    // Nothing is known until the service's owner is: a new owner starts from nothing known, and
+    // no owner means no layout.
+    owner_ = std::make_unique<BusNameWatch>(bus_, QString::fromLatin1(service));
+    ownerChanged_ = owner_->changed.connect([this] {
+        forget();
+        if (owner_->hasOwner())
+            readAll();
+    });
+    // From any sender on that path, and kept only from the service's owner.
+    bus_.connect(QString(), QString::fromLatin1(path), QString::fromLatin1(interface), QStringLiteral("layoutChanged"),
+                 this, SLOT(selected(uint)));
+    bus_.connect(QString(), QString::fromLatin1(path), QString::fromLatin1(interface),
+                 QStringLiteral("layoutListChanged"), this, SLOT(listChanged()));
 }
 
 KdeKeyboardLayouts::~KdeKeyboardLayouts() = default;
@@ -73,13 +81,11 @@ void KdeKeyboardLayouts::readAll()
     reading_.emplace();
     const unsigned generation = ++generation_;
     auto ask = [this, generation](const char *method, auto take) {
-        auto *pending = new QDBusPendingCallWatcher(bus_.asyncCall(call(method)), this);
-        connect(pending, &QDBusPendingCallWatcher::finished, this, [this, generation, take](QDBusPendingCallWatcher *w) {
-            w->deleteLater();
+        callBus(bus_, call(method), kBusCallTimeoutMs, this, [this, generation, take](const QDBusMessage &reply) {
             if (generation != generation_ || !reading_)
                 return;
             // A failed or misshapen answer ends the reading: what was known stays.
-            if (!take(w->reply())) {
+            if (!take(reply)) {
                 reading_.reset();
                 return;
             }
@@ -112,6 +118,8 @@ void KdeKeyboardLayouts::answered()
 
 void KdeKeyboardLayouts::selected(uint index)
 {
+    if (!fromService())
+        return;
     // Signals and answers of the one service arrive in the order it sent them: the later one holds.
     if (reading_) {
         reading_->index = index;
@@ -123,8 +131,15 @@ void KdeKeyboardLayouts::selected(uint index)
 
 void KdeKeyboardLayouts::listChanged()
 {
+    if (!fromService())
+        return;
     // The selection may have moved with the list: both are read again.
     readAll();
+}
+
+bool KdeKeyboardLayouts::fromService() const
+{
+    return owner_ && owner_->isOwner(message().service());
 }
 
 void KdeKeyboardLayouts::forget()

@@ -3,15 +3,17 @@
 #include "Base/Signal.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <string>
 
-class QDBusServiceWatcher;
-
 namespace vesk {
+
+class BusNameWatch;
 
 // The keyboard layout as KDE Plasma publishes it on the session bus (org.kde.keyboard, /Layouts,
 // org.kde.KeyboardLayouts): the list of layouts (short name, variant, long name) and the index of
@@ -19,10 +21,12 @@ namespace vesk {
 // (US)"), as XKB names its groups. Nothing blocks: every read is an asynchronous call, and the
 // service may come, go and come back at any time; while it is away no layout is known. Main thread
 // only.
-class KdeKeyboardLayouts final : public QObject {
+class KdeKeyboardLayouts final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
-    // Follows the service on `session`; without a connected bus nothing is ever known.
+    // Follows the service on the session bus once its connection is made, or on `session`;
+    // without a connected bus nothing is ever known.
+    KdeKeyboardLayouts();
     explicit KdeKeyboardLayouts(QDBusConnection session);
     ~KdeKeyboardLayouts() override;
 
@@ -41,6 +45,9 @@ private slots:
     void listChanged();
 
 private:
+    void follow(QDBusConnection session);
+    // Whether the signal being delivered came from the service's owner.
+    bool fromService() const;
     // Asks for the list and the selected index again; the two answers are taken together, so that
     // a new list is never read with the index of the old one.
     void readAll();
@@ -50,7 +57,8 @@ private:
     void update();
 
     QDBusConnection bus_;
-    QDBusServiceWatcher *watcher_ = nullptr;
+    std::unique_ptr<BusNameWatch> owner_;
+    Connection ownerChanged_;
     QStringList names_;          // the long names, in the service's order
     std::optional<uint> index_;  // the selected one
     std::optional<std::string> shown_;

@@ -1,12 +1,13 @@
 #include "Platform/linux/SysfsBacklight.h"
 
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Platform/InstalledService.h"
+#include "Base/Log.h"
 
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 
 #include <algorithm>
@@ -102,16 +103,24 @@ int64_t SysfsBacklight::rawValue(float level, int direction, int64_t current, in
     return std::clamp<int64_t>(value, 0, max);
 }
 
+SysfsBacklight::~SysfsBacklight() = default;
+
 bool SysfsBacklight::logindRuns() const
 {
     if (!useLogind_)
         return false;
     // A bus that has not answered the probe (or never will) is not asked: it would hold the key
-    // press that asked for the change.
+    // press that asked for the change. Whether logind runs is followed from then on, and until its
+    // owner is known the file is written as without it.
     if (!systemBusAnswered())
         return false;
-    auto bus = QDBusConnection::systemBus();
-    return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(dbus::login1::service).value();
+    if (!logind_) {
+        auto bus = systemBusConnection();
+        if (!bus.isConnected())
+            return false;
+        logind_ = std::make_unique<BusNameWatch>(bus, dbus::login1::service);
+    }
+    return logind_->hasOwner();
 }
 
 bool SysfsBacklight::canWrite() const
@@ -139,8 +148,13 @@ bool SysfsBacklight::writeLogind(int64_t value) const
                                                   dbus::login1::sessionInterface,
                                                   QStringLiteral("SetBrightness"));
     message << QStringLiteral("backlight") << QString::fromStdString(name_) << uint32_t(value);
-    const auto reply = QDBusConnection::systemBus().call(message, QDBus::Block, logindTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    // Sent without waiting: logind runs and the session may set its backlight, so the level is
+    // taken as set; a refusal shows when the level is next read.
+    callBus(systemBusConnection(), message, logindTimeoutMs, logind_.get(), [](const QDBusMessage &reply) {
+        if (reply.type() == QDBusMessage::ErrorMessage)
+            log("logind did not set the backlight: " + reply.errorMessage().toStdString());
+    });
+    return true;
 }
 
 bool SysfsBacklight::writeFile(int64_t value) const

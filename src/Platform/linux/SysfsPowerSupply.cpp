@@ -1,12 +1,12 @@
 #include "Platform/linux/SysfsPowerSupply.h"
 
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Platform/InstalledService.h"
 
-#include <QDBusConnectionInterface>
-#include <QDBusServiceWatcher>
+#include <QDBusMessage>
 
 namespace vesk {
 
@@ -45,23 +45,24 @@ void SysfsPowerSupply::watch(std::function<void()> changed)
 
 void SysfsPowerSupply::followUPower()
 {
-    auto bus = QDBusConnection::systemBus();
+    auto bus = systemBusConnection();
     if (!bus.isConnected())
         return;
-    // Any path: the daemon's own object and each device's. Signals only come while UPower runs.
-    bus.connect(upower, QString(), dbus::propertiesInterface,
-                QStringLiteral("PropertiesChanged"), this, SLOT(upowerSignal()));
-    bus.connect(upower, QString(), upower, QStringLiteral("DeviceAdded"), this, SLOT(upowerSignal()));
-    bus.connect(upower, QString(), upower, QStringLiteral("DeviceRemoved"), this, SLOT(upowerSignal()));
-    watcher_ = std::make_unique<QDBusServiceWatcher>(upower, bus, QDBusServiceWatcher::WatchForOwnerChange);
-    connect(watcher_.get(), &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString &, const QString &, const QString &owner) { ownerChanged(!owner.isEmpty()); });
-    ownerChanged(bus.interface() && bus.interface()->isServiceRegistered(upower).value());
+    upower_ = std::make_unique<BusNameWatch>(bus, upower);
+    upowerChanged_ = upower_->changed.connect([this] { ownerChanged(upower_->hasOwner()); });
+    // Any path: the daemon's own object and each device's. Signals only come while UPower runs;
+    // they are taken from any sender and kept when they come from UPower. Property changes are
+    // matched by their interface, UPower's own, so the bus sends no other service's.
+    for (const QString &interface : {upower, upower + QStringLiteral(".Device")})
+        bus.connect(QString(), QString(), dbus::propertiesInterface, QStringLiteral("PropertiesChanged"), {interface},
+                    QString(), this, SLOT(upowerSignal()));
+    bus.connect(QString(), QString(), upower, QStringLiteral("DeviceAdded"), this, SLOT(upowerSignal()));
+    bus.connect(QString(), QString(), upower, QStringLiteral("DeviceRemoved"), this, SLOT(upowerSignal()));
 }
 
 void SysfsPowerSupply::upowerSignal()
 {
-    if (upowerPresent_ && changed_)
+    if (upowerPresent_ && changed_ && upower_ && upower_->isOwner(message().service()))
         changed_();
 }
 

@@ -5,20 +5,21 @@
 #include "Base/RepeatingItem.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 
 #include <memory>
 
-class QDBusServiceWatcher;
-
 namespace vesk {
+
+class BusNameWatch;
 
 // The battery from sysfs under `sysRoot`. Changes come from UPower on the system bus (its
 // daemon's and devices' property changes, devices added and removed) while UPower runs; without
 // it a 5 s timer asks again, while there is a battery to ask about. With no battery, the kernel's
 // announcements (`events`: the kernel's own for the real /sys) say when a supply comes, and
 // nothing is polled. `useUPower` false keeps to the timer (fake trees in tools).
-class SysfsPowerSupply final : public QObject, public PowerSupply {
+class SysfsPowerSupply final : public QObject, public PowerSupply, protected QDBusContext {
     Q_OBJECT
 public:
     explicit SysfsPowerSupply(std::string sysRoot = "/sys", bool useUPower = true,
@@ -48,7 +49,8 @@ private:
     std::unique_ptr<KernelDeviceEvents> events_;
     Connection kernelChanged_;
     std::function<void()> changed_;
-    std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::unique_ptr<BusNameWatch> upower_;
+    Connection upowerChanged_;
     bool upowerPresent_ = false;
     RepeatingItem poll_;
 };

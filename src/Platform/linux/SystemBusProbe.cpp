@@ -1,17 +1,16 @@
 #include "Platform/linux/SystemBusProbe.h"
 
 #include "Base/Log.h"
+#include "Platform/linux/BusCalls.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPointer>
 #include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -22,15 +21,8 @@ namespace vesk {
 
 namespace {
 
-enum class State { unknown, probing, answered, silent };
-
-struct Waiter {
-    QPointer<QObject> context;
-    std::function<void()> fn;
-};
-
-State state = State::unknown;
-std::vector<Waiter> waiters;
+BusGate answers;
+QDBusConnection connection{QString()};
 
 // Waits for `events` on `fd` until the deadline; false when it passed or the socket failed.
 bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
@@ -128,15 +120,12 @@ QString systemBusAddress()
     return fromEnvironment.isEmpty() ? QStringLiteral("unix:path=/var/run/dbus/system_bus_socket") : fromEnvironment;
 }
 
-void settle(bool answered)
+void settle(bool answered, const QDBusConnection &made)
 {
-    state = answered ? State::answered : State::silent;
+    connection = made;
     if (!answered)
         log("the system bus does not answer; sleep, power and session-lock events are off");
-    for (Waiter &waiter : std::exchange(waiters, {})) {
-        if (answered && waiter.context && waiter.fn)
-            waiter.fn();
-    }
+    answers.settle(answered);
 }
 
 }  // namespace
@@ -153,32 +142,31 @@ bool probeBusAddress(const QString &address, double deadlineSeconds)
     return false;
 }
 
-bool systemBusAnswered() { return state == State::answered; }
+bool systemBusAnswered() { return answers.holds(); }
+
+QDBusConnection systemBusConnection() { return connection; }
 
 void whenSystemBusAnswers(QObject *context, std::function<void()> fn)
 {
-    switch (state) {
-    case State::answered:
-        fn();
+    if (!answers.wait(context, std::move(fn)))
         return;
-    case State::silent:
-        return;
-    case State::probing:
-        waiters.push_back({context, std::move(fn)});
-        return;
-    case State::unknown:
-        break;
-    }
-    state = State::probing;
-    waiters.push_back({context, std::move(fn)});
     if (!QCoreApplication::instance())
-        return settle(false);
-    // The probe only uses its own socket, with a deadline: the thread ends soon whatever the bus does.
-    std::thread([address = systemBusAddress()] {
+        return settle(false, QDBusConnection(QString()));
+    // The probe only uses its own socket, with a deadline. Once the daemon answered it, Qt's
+    // connection is made here too, off the main thread: Qt waits for the daemon's answer to its
+    // first call, and holds a lock meanwhile that any other thread asking for a bus would wait for.
+    startBusThread([address = systemBusAddress()] {
         const bool answered = probeBusAddress(address, kProbeDeadline);
-        if (auto *app = QCoreApplication::instance())
-            QMetaObject::invokeMethod(app, [answered] { settle(answered); }, Qt::QueuedConnection);
-    }).detach();
+        const QDBusConnection made = answered ? QDBusConnection::systemBus() : QDBusConnection(QString());
+        if (auto *app = QCoreApplication::instance()) {
+            // Qt makes every connection in one thread of its own, which adding a signal's match
+            // or a service watcher on any bus waits for: the system bus's users start once the
+            // session bus's connection, which may wait long for its daemon, is made too.
+            QMetaObject::invokeMethod(
+                app, [app, answered, made] { whenSessionBusReady(app, [answered, made] { settle(answered, made); }); },
+                Qt::QueuedConnection);
+        }
+    });
 }
 
 }  // namespace vesk

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,10 @@ namespace vesk {
 void whenSystemBusAnswers(QObject *context, std::function<void()> fn);
 // Whether the probe has seen the daemon answer (false while it runs or when it did not).
 bool systemBusAnswered();
+// Qt's connection to the system bus, made with the probe, once it answered (not connected before).
+// The main thread's code takes it from here, never from QDBusConnection::systemBus(), which waits
+// for the lock Qt holds while it makes any of its default connections.
+QDBusConnection systemBusConnection();
 
 // One probe, blocking its caller for at most `deadlineSeconds`: true when a daemon at `address`
 // (a D-Bus address list) answered the authentication.

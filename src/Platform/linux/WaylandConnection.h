@@ -113,6 +113,8 @@ public:
     void flush();
     // Reads and handles what the compositor sent, without waiting for more.
     void dispatch();
+    // Waits until the compositor handled everything sent so far, and handles its answers.
+    void roundtrip();
 
     // Every global of the registry, by interface name, with the version offered.
     const std::map<std::string, std::pair<uint32_t, uint32_t>> &globals() const { return globals_; }
@@ -126,8 +128,6 @@ private:
     WaylandConnection(wl_display *display, std::function<void()> answer);
     // Binds what the panels need and watches the connection on the event loop.
     void start();
-    // Waits until the compositor handled everything sent so far, and handles its answers.
-    void roundtrip();
     void listGlobals();
     void addOutput(uint32_t name, uint32_t version);
     void describeOutput(WaylandOutput &output);

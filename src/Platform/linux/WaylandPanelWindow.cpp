@@ -209,7 +209,10 @@ void WaylandPanelWindow::createSurface()
     for (auto &b : buffers_)
         b->stale = QRegion(b->image.rect());
     wl_surface_commit(surface_);
-    connection_.flush();
+    // The compositor answers this commit with the surface's configure at once. Read now, it lets
+    // the first frame go out straight away instead of at the event loop's next look at the
+    // connection, behind whatever else the start queued meanwhile.
+    connection_.roundtrip();
 }
 
 void WaylandPanelWindow::destroySurface()

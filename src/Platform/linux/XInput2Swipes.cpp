@@ -1,10 +1,12 @@
 #include "Platform/linux/XInput2Swipes.h"
 
+#include "Platform/linux/BusCalls.h"
 #include "Platform/linux/DBusNames.h"
 #include "Platform/linux/SystemBusProbe.h"
 #include "Platform/linux/XcbDisplay.h"
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -12,6 +14,7 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace vesk {
 
@@ -25,15 +28,16 @@ constexpr double kPadWidthUnits = 4000;
 double fixed(xcb_input_fp1616_t v) { return double(v) / 65536.0; }
 
 // Watches logind for the end of a sleep. Qt's D-Bus binding needs a slot to call.
-class SleepWatcher : public QObject {
+class SleepWatcher : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     explicit SleepWatcher(SwipeSource &source) : source_(source)
     {
-        // Not before the bus has answered: connecting to a hung one would hold the start.
+        // Not before the bus has answered: connecting to a hung one would hold the start. From any
+        // sender, kept only from logind's owner (naming the sender would wait for the bus).
         whenSystemBusAnswers(this, [this] {
-            QDBusConnection::systemBus().connect(dbus::login1::service, dbus::login1::managerPath,
-                                                 dbus::login1::managerInterface,
+            logind_ = std::make_unique<BusNameWatch>(systemBusConnection(), dbus::login1::service);
+            systemBusConnection().connect(QString(), dbus::login1::managerPath, dbus::login1::managerInterface,
                                                  QStringLiteral("PrepareForSleep"), this, SLOT(prepareForSleep(bool)));
         });
     }
@@ -41,12 +45,13 @@ public:
 public slots:
     void prepareForSleep(bool sleeping)
     {
-        if (!sleeping)
+        if (!sleeping && logind_ && logind_->isOwner(message().service()))
             source_.woke();
     }
 
 private:
     SwipeSource &source_;
+    std::unique_ptr<BusNameWatch> logind_;
 };
 
 }  // namespace

@@ -57,7 +57,7 @@ public:
                 layoutName_ = [sway] { return sway->layoutName(); };
                 desktopLayout_ = sway->layoutChanged.connect([this] { layoutChanged(); });
             } else if (qGuiApp) {
-                kde_ = std::make_unique<KdeKeyboardLayouts>(QDBusConnection::sessionBus());
+                kde_ = std::make_unique<KdeKeyboardLayouts>();
                 layoutName_ = [kde = kde_.get()] { return kde->layoutName(); };
                 desktopLayout_ = kde_->layoutChanged.connect([this] { layoutChanged(); });
             }

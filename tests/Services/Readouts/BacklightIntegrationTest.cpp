@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
+#include <QCoreApplication>
 #include <QFile>
 #include <QThread>
 
@@ -21,7 +22,7 @@ using namespace vesk;
 namespace {
 
 // The session object's SetBrightness, writing the fake tree as logind writes /sys. It answers on a
-// thread of its own: the backlight calls it blocking from the main thread.
+// thread of its own.
 class FakeSession : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
@@ -76,14 +77,20 @@ TEST(BacklightIntegrationTest, KeysWriteThroughLogindsSetBrightness)
     ASSERT_TRUE(logind.own());
 
     SysfsBacklight light(tree.root());
+    // Whether logind runs is known once the bus answered: until then the file is all there is.
+    EXPECT_FALSE(light.writesThroughLogind());
+    EXPECT_TRUE(test::waitFor([&] { return light.writesThroughLogind(); }));
     EXPECT_TRUE(light.canWrite()) << "logind writes what the session may not";
+    // Sent without waiting for logind: the level is what it will set, the file changes once it did.
     EXPECT_EQ(light.setLevel(0.5625f, 1), 0.563f) << "563 of 1000, as the watch reads it back";
-    EXPECT_EQ(contents(tree, "class/backlight/intel_backlight/brightness"), "563");
+    EXPECT_TRUE(test::waitFor([&] { return contents(tree, "class/backlight/intel_backlight/brightness") == "563"; }));
     EXPECT_EQ(light.level(), 0.563f);
     session.refuse = true;
-    EXPECT_FALSE(light.setLevel(0.25f, -1)) << "an error is a failed write";
-    EXPECT_EQ(contents(tree, "class/backlight/intel_backlight/brightness"), "563");
-    EXPECT_EQ(session.calls, 2);
+    EXPECT_TRUE(light.setLevel(0.25f, -1));
+    EXPECT_TRUE(test::waitFor([&] { return session.calls == 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(contents(tree, "class/backlight/intel_backlight/brightness"), "563") << "a refused write changes nothing";
+    EXPECT_EQ(light.level(), 0.563f);
 
     logind.release();
     thread.quit();

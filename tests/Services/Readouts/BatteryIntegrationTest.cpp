@@ -42,6 +42,8 @@ TEST(BatteryIntegrationTest, UPowerSignalsTriggerAReading)
     std::vector<Event> events;
     service.onChange = [&](const Event &event) { events.push_back(event); };
     service.start();
+    // UPower's signals count once its owner is known, and the timer stops then.
+    ASSERT_TRUE(test::waitFor([&] { return !supply.isPolling(); })) << "UPower is followed";
 
     tree.write("class/power_supply/AC/online", "0");
     fake.emitSignal(device, properties, "PropertiesChanged",
@@ -69,6 +71,7 @@ TEST(BatteryIntegrationTest, SignalsOfOtherSendersAreIgnored)
     SysfsPowerSupply supply(tree.root());
     int calls = 0;
     supply.watch([&] { ++calls; });
+    ASSERT_TRUE(test::waitFor([&] { return !supply.isPolling(); })) << "UPower is followed";
     stranger.emitSignal(device, properties, "PropertiesChanged",
                         {QStringLiteral("org.freedesktop.UPower.Device"), QVariantMap{}, QStringList()});
     // A round trip from the stranger's connection: the bus has passed its signal on before it

@@ -40,7 +40,7 @@ public:
 };
 
 // A connection of its own that owns the notification name while it lives. The server answers on
-// a thread of its own: the code under test asks with a blocking call from the main thread.
+// a thread of its own.
 class Owner {
 public:
     explicit Owner(QObject *server)
@@ -86,8 +86,9 @@ TEST(FocusIntegrationTest, TheServersInhibitedIsFocusWhileItRuns)
         ASSERT_TRUE(owner.owned());
         ASSERT_TRUE(test::waitFor([&] { return focus.isAuthorised(); })) << "the bus announces the server";
         EXPECT_EQ(focus.isFocused(), false);
+        // Asked without waiting: a read gives the last answer and asks again.
         server.inhibited_ = true;
-        EXPECT_EQ(focus.isFocused(), true);
+        EXPECT_TRUE(test::waitFor([&] { return focus.isFocused() == true; }));
         std::optional<bool> granted;
         focus.request([&](bool answer) { granted = answer; });
         ASSERT_TRUE(test::waitFor([&] { return granted.has_value(); }));
