@@ -16,6 +16,7 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -355,26 +356,29 @@ void WaylandConnection::globalAdded(uint32_t name, const char *interface, uint32
     }
 }
 
+namespace {
+// Takes the seat or output that the registry names `name` out of `list`; null when none is.
+template <typename T>
+std::unique_ptr<T> takeNamed(std::vector<std::unique_ptr<T>> &list, uint32_t name)
+{
+    auto it = std::find_if(list.begin(), list.end(), [name](const auto &item) { return item->name == name; });
+    if (it == list.end())
+        return nullptr;
+    std::unique_ptr<T> taken = std::move(*it);
+    list.erase(it);
+    return taken;
+}
+}  // namespace
+
 void WaylandConnection::globalRemoved(uint32_t name)
 {
     std::erase_if(globals_, [name](const Global &g) { return g.name == name; });
-    for (auto it = seats_.begin(); it != seats_.end(); ++it) {
-        if ((*it)->name != name)
-            continue;
-        std::unique_ptr<WaylandSeat> gone = std::move(*it);
-        seats_.erase(it);
+    if (std::unique_ptr<WaylandSeat> gone = takeNamed(seats_, name)) {
         destroySeat(*gone);
-        return;
-    }
-    for (auto it = outputs_.begin(); it != outputs_.end(); ++it) {
-        if ((*it)->name != name)
-            continue;
-        std::unique_ptr<WaylandOutput> gone = std::move(*it);
-        outputs_.erase(it);
+    } else if (std::unique_ptr<WaylandOutput> gone = takeNamed(outputs_, name)) {
         // Panels on it let go of their surfaces before the output object goes.
         outputsChanged(*gone, true);
         destroyOutput(*gone);
-        return;
     }
 }
 
