@@ -11,4 +11,9 @@ void chooseQtPlatform();
 // given, not its choice.
 void restoreQtPlatformEnvironment();
 
+// Whether this run is native Wayland: Qt's windows are on Wayland and the panels are layer
+// surfaces of the same compositor. Such a run needs no X display, even where DISPLAY names one
+// (XWayland's): nothing of Vesk's connects to it. False before the application object is made.
+bool nativeWaylandRun();
+
 }  // namespace vesk

@@ -57,7 +57,8 @@ public:
     // system's order.
     virtual std::vector<Screen> screens() const = 0;
 
-    std::optional<Screen> screen(uint32_t displayNumber) const;
+    // The display of that number, none when it is not connected.
+    virtual std::optional<Screen> screen(uint32_t displayNumber) const;
 
     // Converts between Qt's y-down rectangles and y-up ones whose origin is the bottom-left corner
     // of the primary display (the convention of window placement rules written for y-up desktops).

@@ -88,6 +88,7 @@ struct Output {
     FakeOutput spec;
     wl_global *global = nullptr;
     std::vector<wl_resource *> resources;
+    std::vector<wl_resource *> xdgResources;
     bool removed = false;
 
     int preferred() const { return spec.preferredScale120 > 0 ? spec.preferredScale120 : 120 * spec.scale; }
@@ -186,6 +187,8 @@ struct FakeCompositor::Impl {
         r.anchor = s.anchor;
         r.exclusiveZone = s.zone;
         r.keyboard = s.keyboard;
+        if (r.bufferSize.isValid())
+            r.shown.push_back({r.bufferSize, r.bufferScale, r.size, r.viewportDestination});
         if (!s.configured || s.size != s.configuredSize) {
             // The first commit of a layer surface, or one with a new size, is answered with it.
             static uint32_t serial = 0;
@@ -271,8 +274,12 @@ struct FakeCompositor::Impl {
         [](wl_client *, wl_resource *r) { wl_resource_destroy(r); },
         [](wl_client *client, wl_resource *r, uint32_t id, wl_resource *outputResource) {
             wl_resource *xdg = wl_resource_create(client, &zxdg_output_v1_interface, wl_resource_get_version(r), id);
-            wl_resource_set_implementation(xdg, &xdgOutput, nullptr, nullptr);
-            const Output &o = *static_cast<Output *>(wl_resource_get_user_data(outputResource));
+            auto &o = *static_cast<Output *>(wl_resource_get_user_data(outputResource));
+            wl_resource_set_implementation(xdg, &xdgOutput, &o, [](wl_resource *gone) {
+                auto &list = static_cast<Output *>(wl_resource_get_user_data(gone))->xdgResources;
+                list.erase(std::remove(list.begin(), list.end(), gone), list.end());
+            });
+            o.xdgResources.push_back(xdg);
             zxdg_output_v1_send_logical_position(xdg, o.spec.logical.x(), o.spec.logical.y());
             zxdg_output_v1_send_logical_size(xdg, o.spec.logical.width(), o.spec.logical.height());
             if (wl_resource_get_version(xdg) >= ZXDG_OUTPUT_V1_NAME_SINCE_VERSION) {
@@ -387,6 +394,49 @@ struct FakeCompositor::Impl {
         },
     };
 
+    // Seats and their pointers
+    struct Seat {
+        QString name;
+        wl_global *global = nullptr;
+        std::vector<wl_resource *> pointers;
+        Surface *focus = nullptr;
+    };
+    std::vector<std::unique_ptr<Seat>> seats;
+    static Seat *seatOf(wl_resource *r) { return static_cast<Seat *>(wl_resource_get_user_data(r)); }
+    static constexpr struct wl_pointer_interface pointer{
+        [](wl_client *, wl_resource *, uint32_t, wl_resource *, int32_t, int32_t) {},
+        [](wl_client *, wl_resource *r) { wl_resource_destroy(r); },
+    };
+    static constexpr struct wl_seat_interface seat{
+        [](wl_client *client, wl_resource *r, uint32_t id) {
+            Seat *owner = seatOf(r);
+            wl_resource *p = wl_resource_create(client, &wl_pointer_interface, wl_resource_get_version(r), id);
+            wl_resource_set_implementation(p, &pointer, owner, [](wl_resource *gone) {
+                auto &list = seatOf(gone)->pointers;
+                list.erase(std::remove(list.begin(), list.end(), gone), list.end());
+            });
+            owner->pointers.push_back(p);
+        },
+        [](wl_client *client, wl_resource *r, uint32_t id) {
+            wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(r), id);
+        },
+        [](wl_client *client, wl_resource *r, uint32_t id) {
+            wl_resource_create(client, &wl_touch_interface, wl_resource_get_version(r), id);
+        },
+        [](wl_client *, wl_resource *r) { wl_resource_destroy(r); },
+    };
+    // Sends `send` to each of the seat's pointers, each followed by a frame.
+    template <typename Send>
+    void toPointers(int index, Send send)
+    {
+        Seat &s = *seats.at(size_t(index));
+        for (wl_resource *p : s.pointers) {
+            send(p, wl_display_next_serial(display));
+            if (wl_resource_get_version(p) >= WL_POINTER_FRAME_SINCE_VERSION)
+                wl_pointer_send_frame(p);
+        }
+    }
+
     template <typename Implementation>
     static void offer(wl_display *display, const wl_interface *type, int version, const Implementation *impl, Impl *self)
     {
@@ -414,7 +464,8 @@ FakeCompositor::FakeCompositor(Offers offers) : d(std::make_unique<Impl>())
     wl_display_init_shm(d->display);
     Impl::offer(d->display, &wl_compositor_interface, 4, &Impl::compositor, d.get());
     Impl::offer(d->display, &zwlr_layer_shell_v1_interface, 4, &Impl::layerShell, d.get());
-    Impl::offer(d->display, &zxdg_output_manager_v1_interface, 3, &Impl::xdgOutputs, d.get());
+    if (offers.xdgOutput)
+        Impl::offer(d->display, &zxdg_output_manager_v1_interface, 3, &Impl::xdgOutputs, d.get());
     if (offers.fractionalScale)
         Impl::offer(d->display, &wp_fractional_scale_manager_v1_interface, 1, &Impl::fractionalScales, d.get());
     if (offers.viewporter)
@@ -487,6 +538,112 @@ void FakeCompositor::setPreferredScale(const QString &name, int scale120)
             if (s->output == o.get() && s->configured)
                 tellPreferredScale(*s);
     }
+}
+
+void FakeCompositor::changeOutput(const FakeOutput &next, const std::vector<OutputEvent> &order)
+{
+    for (auto &o : d->outputs) {
+        if (o->spec.name != next.name || o->removed)
+            continue;
+        o->spec = next;
+        const FakeOutput &n = o->spec;
+        for (OutputEvent event : order) {
+            switch (event) {
+            case OutputEvent::geometry:
+                for (wl_resource *r : o->resources)
+                    wl_output_send_geometry(r, n.logical.x(), n.logical.y(), 0, 0, WL_OUTPUT_SUBPIXEL_UNKNOWN, "Vesk", "Fake",
+                                            WL_OUTPUT_TRANSFORM_NORMAL);
+                break;
+            case OutputEvent::mode:
+                for (wl_resource *r : o->resources)
+                    wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, n.mode.width(), n.mode.height(), 60000);
+                break;
+            case OutputEvent::scale:
+                for (wl_resource *r : o->resources)
+                    wl_output_send_scale(r, n.scale);
+                break;
+            case OutputEvent::xdgPosition:
+                for (wl_resource *r : o->xdgResources)
+                    zxdg_output_v1_send_logical_position(r, n.logical.x(), n.logical.y());
+                break;
+            case OutputEvent::xdgSize:
+                for (wl_resource *r : o->xdgResources)
+                    zxdg_output_v1_send_logical_size(r, n.logical.width(), n.logical.height());
+                break;
+            case OutputEvent::done:
+                for (wl_resource *r : o->resources)
+                    wl_output_send_done(r);
+                break;
+            case OutputEvent::preferredScale:
+                for (auto &s : d->surfaces)
+                    if (s->output == o.get() && s->configured)
+                        tellPreferredScale(*s);
+                break;
+            case OutputEvent::configure:
+                for (auto &s : d->surfaces) {
+                    static uint32_t serial = 1u << 20;
+                    if (s->layer && s->output == o.get() && s->configured)
+                        zwlr_layer_surface_v1_send_configure(s->layer, ++serial, uint32_t(s->configuredSize.width()),
+                                                             uint32_t(s->configuredSize.height()));
+                }
+                break;
+            }
+        }
+    }
+}
+
+int FakeCompositor::addSeat(const QString &name)
+{
+    d->seats.push_back(std::make_unique<Impl::Seat>());
+    Impl::Seat *seat = d->seats.back().get();
+    seat->name = name;
+    seat->global = wl_global_create(d->display, &wl_seat_interface, 7, seat, [](wl_client *client, void *data, uint32_t v, uint32_t id) {
+        auto *owner = static_cast<Impl::Seat *>(data);
+        wl_resource *resource = wl_resource_create(client, &wl_seat_interface, int(v), id);
+        wl_resource_set_implementation(resource, &Impl::seat, owner, nullptr);
+        wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_POINTER);
+        if (v >= WL_SEAT_NAME_SINCE_VERSION)
+            wl_seat_send_name(resource, owner->name.toUtf8().constData());
+    });
+    return int(d->seats.size()) - 1;
+}
+
+void FakeCompositor::pointerEnter(int seat, const FakeLayerSurface *surface, QPointF at)
+{
+    Surface *on = nullptr;
+    for (auto &s : d->surfaces)
+        if (&s->record == surface && s->resource)
+            on = s.get();
+    if (!on)
+        return;
+    d->seats.at(size_t(seat))->focus = on;
+    d->toPointers(seat, [&](wl_resource *p, uint32_t serial) {
+        wl_pointer_send_enter(p, serial, on->resource, wl_fixed_from_double(at.x()), wl_fixed_from_double(at.y()));
+    });
+}
+
+void FakeCompositor::pointerMotion(int seat, QPointF at)
+{
+    d->toPointers(seat, [&](wl_resource *p, uint32_t) {
+        wl_pointer_send_motion(p, 0, wl_fixed_from_double(at.x()), wl_fixed_from_double(at.y()));
+    });
+}
+
+void FakeCompositor::pointerButton(int seat, bool pressed)
+{
+    constexpr uint32_t leftButton = 0x110;  // BTN_LEFT
+    d->toPointers(seat, [&](wl_resource *p, uint32_t serial) {
+        wl_pointer_send_button(p, serial, 0, leftButton,
+                               pressed ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+    });
+}
+
+void FakeCompositor::pointerLeave(int seat)
+{
+    Surface *from = std::exchange(d->seats.at(size_t(seat))->focus, nullptr);
+    if (!from || !from->resource)
+        return;
+    d->toPointers(seat, [&](wl_resource *p, uint32_t serial) { wl_pointer_send_leave(p, serial, from->resource); });
 }
 
 std::vector<const FakeLayerSurface *> FakeCompositor::layerSurfaces() const

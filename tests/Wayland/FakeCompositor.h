@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QRegion>
 #include <QSize>
@@ -25,6 +26,34 @@ struct FakeOutput {
     int scale = 1;         // the integer scale wl_output announces
     QRect logical;         // xdg-output's logical place and size
     int preferredScale120 = 0;  // what surfaces on it are told by wp_fractional_scale_v1; 0: the integer scale
+};
+
+// One thing the compositor tells its clients of an output that changed.
+enum class OutputEvent {
+    geometry,        // wl_output.geometry: its place
+    mode,            // wl_output.mode: the current mode
+    scale,           // wl_output.scale
+    xdgPosition,     // zxdg_output_v1.logical_position
+    xdgSize,         // zxdg_output_v1.logical_size
+    done,            // wl_output.done, which ends a description
+    preferredScale,  // wp_fractional_scale_v1.preferred_scale to the layer surfaces on it
+    configure,       // a layer surface configure of their present size to the layer surfaces on it
+};
+
+// What one commit of a layer surface put on the screen, where it had a buffer.
+struct FakeShownFrame {
+    QSize bufferSize;
+    int bufferScale = 1;
+    QSize size;                 // the surface's, logical units
+    QSize viewportDestination;  // invalid while none is set
+    // Whether the buffer covers the surface at its scale: what a compositor shows of one that does
+    // not is the old picture stretched, cut or half its size.
+    bool fits() const
+    {
+        if (viewportDestination.isValid())
+            return viewportDestination == size;
+        return bufferSize == size * bufferScale;
+    }
 };
 
 // What the compositor holds of one layer surface, as its client last committed it.
@@ -50,6 +79,7 @@ struct FakeLayerSurface {
     int commits = 0;
     int framesWithBuffer = 0;
     uint32_t preferredScaleSent = 0;  // the last preferred_scale told, 0 for none
+    std::vector<FakeShownFrame> shown;  // every commit's, in order
 };
 
 class FakeCompositor {
@@ -57,6 +87,7 @@ public:
     struct Offers {
         bool fractionalScale = true;  // wp_fractional_scale_manager_v1
         bool viewporter = true;       // wp_viewporter
+        bool xdgOutput = true;        // zxdg_output_manager_v1
     };
     explicit FakeCompositor(Offers offers);
     FakeCompositor() : FakeCompositor(Offers{}) {}
@@ -75,6 +106,18 @@ public:
     void removeOutput(const QString &name, bool closeLayerSurfaces = true);
     // A new preferred scale for the surfaces on the output.
     void setPreferredScale(const QString &output, int scale120);
+    // The output becomes `next` (of the same name), and its clients are told so with the events
+    // of `order`, in that order: a compositor sends them as it pleases.
+    void changeOutput(const FakeOutput &next, const std::vector<OutputEvent> &order);
+
+    // A seat whose pointer clients can have; its index for the calls below.
+    int addSeat(const QString &name);
+    // The seat's pointer enters the layer surface at `at` (surface units), moves, presses or
+    // releases the left button, and leaves.
+    void pointerEnter(int seat, const FakeLayerSurface *surface, QPointF at);
+    void pointerMotion(int seat, QPointF at);
+    void pointerButton(int seat, bool pressed);
+    void pointerLeave(int seat);
 
     // Every layer surface made so far, in order, the destroyed ones too.
     std::vector<const FakeLayerSurface *> layerSurfaces() const;

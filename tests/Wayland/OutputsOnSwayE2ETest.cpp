@@ -1,6 +1,7 @@
 // The built program on a headless compositor of the test's own while its outputs change: an output
 // added while it runs gets an island of its own at its top centre, which follows the output's new
-// size, and with three outputs each island still takes its own clicks. Sway 1.7 cannot take a
+// size, and with three outputs each island still takes its own clicks; an output whose mode and
+// scale change together keeps its island at its top centre at the new scale. Sway 1.7 cannot take a
 // headless output away again, so this runs apart from the compositor the other tests share.
 #include "WaylandSupport.h"
 
@@ -89,6 +90,45 @@ TEST_F(OutputsOnSwayE2ETest, AnOutputAddedWhileVeskRunsGetsAnIslandOfItsOwn)
     EXPECT_TRUE(settledIsland(QStringLiteral("HEADLESS-2")).has_value());
     EXPECT_TRUE(clickOpens(QStringLiteral("HEADLESS-1"), outputs.at(QStringLiteral("HEADLESS-1"))));
     EXPECT_TRUE(clickOpens(added, outputs.at(added)));
+}
+
+TEST_F(OutputsOnSwayE2ETest, AnOutputsModeAndScaleChangedTogetherAreFollowedBothWays)
+{
+    // A laptop docked to a 4K monitor and undocked: the logical size stays 1920 x 1080 while the
+    // mode and the scale double together. Screenshots are in the output's own pixels.
+    const QString output = QStringLiteral("HEADLESS-1");
+    const auto small = settledIsland(output);
+    ASSERT_TRUE(small.has_value()) << vesk.readAllStandardError().toStdString();
+    ASSERT_NEAR(small->center().x(), 960, 2);
+    auto modeAndScale = [&](const char *mode, const char *scale) {
+        return swaymsg({QStringLiteral("output"), output, QStringLiteral("resolution"), QLatin1String(mode),
+                        QStringLiteral("scale"), QLatin1String(scale)})
+            .has_value();
+    };
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_TRUE(modeAndScale("3840x2160", "2"));
+        std::optional<QRect> large;
+        EXPECT_TRUE(waitFor([&] {
+            large = settledIsland(output, 5000);
+            return large && std::abs(large->center().x() - 1920) <= 3 && std::abs(large->width() - small->width() * 2) <= 4;
+        }, 15000)) << "at 3840x2160 and 2: " << (large ? large->x() : -1) << "+" << (large ? large->width() : -1) << "x"
+                   << (large ? large->height() : -1);
+        if (large) {
+            EXPECT_NEAR(large->height(), small->height() * 2, 4);
+        }
+
+        ASSERT_TRUE(modeAndScale("1920x1080", "1"));
+        std::optional<QRect> back;
+        EXPECT_TRUE(waitFor([&] {
+            back = settledIsland(output, 5000);
+            return back && std::abs(back->center().x() - small->center().x()) <= 2
+                   && std::abs(back->width() - small->width()) <= 2 && std::abs(back->height() - small->height()) <= 2;
+        }, 15000)) << "at 1920x1080 and 1: " << (back ? back->x() : -1) << "+" << (back ? back->width() : -1) << "x"
+                   << (back ? back->height() : -1);
+        if (HasFailure())
+            return;
+    }
 }
 
 }  // namespace

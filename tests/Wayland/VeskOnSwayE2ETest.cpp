@@ -1,12 +1,13 @@
 // The built program on the headless Wayland compositor that scripts/run-tests starts, as a user of
 // a wlroots desktop runs it: no X server at all, a native window filling the first output. The
 // island shows at the top centre of both outputs (the second at scale 2), swells under the
-// pointer, opens on a click, lets a click beside it through to the window beneath, and never takes
-// that window's keyboard focus.
+// pointer, opens on a click, lets a click beside it through to the window beneath, never takes
+// that window's keyboard focus, and stays closed after a click that the pointer leaves at once.
 #include "WaylandSupport.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,40 @@ TEST_F(VeskOnSwayE2ETest, HoverSwellsAClickOpensAndAClickBesideReachesTheWindowB
         return now && now->height() <= closed->height() + 2;
     }, 10000)) << "the island stayed open after the pointer left";
     EXPECT_EQ(focusedAppId(), QStringLiteral("vesk-test-beneath"));
+}
+
+TEST_F(VeskOnSwayE2ETest, AClickFollowedAtOnceByLeavingLeavesTheIslandClosed)
+{
+    const auto closed = settledIsland(QStringLiteral("HEADLESS-1"));
+    ASSERT_TRUE(closed.has_value()) << vesk.readAllStandardError().toStdString();
+    const int x = 960 + 25, y = closed->height() / 2;
+    const QString press = QStringLiteral("seat - cursor press button1"), release = QStringLiteral("seat - cursor release button1");
+    const QString away = QStringLiteral("seat - cursor set 200 900");
+    // A hand already moving away: the pointer leaves 0 to 40 ms after the release, while the open
+    // that a quick click starts is still pending.
+    for (const int gap : {0, 10, 20, 40}) {
+        SCOPED_TRACE(testing::Message() << "leaving " << gap << " ms after the release");
+        ASSERT_TRUE(pointerTo(x, y));
+        ASSERT_TRUE(waitFor([&] {
+            const auto now = island(QStringLiteral("HEADLESS-1"));
+            return now && now->width() > closed->width();
+        }, 5000)) << "the island did not swell under the pointer";
+        if (gap == 0) {
+            // One message: sway delivers the release and the leave together.
+            ASSERT_TRUE(swaymsg({press + QStringLiteral(", ") + release + QStringLiteral(", ") + away}));
+        } else {
+            ASSERT_TRUE(swaymsg({press + QStringLiteral(", ") + release}));
+            QThread::msleep(gap);
+            ASSERT_TRUE(swaymsg({away}));
+        }
+        // It may have opened just before the leave; either way it ends closed.
+        const auto after = settledIsland(QStringLiteral("HEADLESS-1"));
+        ASSERT_TRUE(after.has_value());
+        EXPECT_LE(after->height(), closed->height() + 2) << "the island stayed open after the pointer left";
+        EXPECT_LE(after->width(), closed->width() + 2);
+        if (HasFailure())
+            return;
+    }
 }
 
 }  // namespace

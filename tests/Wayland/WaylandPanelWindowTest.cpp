@@ -11,7 +11,9 @@
 
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -43,19 +45,22 @@ QImage content(QSize size)
 
 class WaylandPanelWindowFake : public ::testing::Test {
 protected:
-    void connect(FakeCompositor::Offers offers = {})
+    void connect(FakeCompositor::Offers offers = {}, const std::vector<FakeOutput> &outputs = {laptop, monitor},
+                 int seats = 0)
     {
         fake = std::make_unique<FakeCompositor>(offers);
-        fake->addOutput(laptop);
-        fake->addOutput(monitor);
+        for (const FakeOutput &o : outputs)
+            fake->addOutput(o);
+        for (int i = 0; i < seats; ++i)
+            fake->addSeat(QStringLiteral("seat%1").arg(i));
         wl_display *display = wl_display_connect_to_fd(fake->clientFd());
         ASSERT_NE(display, nullptr);
         connection = WaylandConnection::connectTo(display, [this] { fake->answer(); });
         ASSERT_NE(connection->layerShell(), nullptr);
-        changes = connection->outputsChanged.connect([this](const WaylandOutput *removed) {
+        changes = connection->outputsChanged.connect([this](const WaylandOutput &output, bool removed) {
             ++outputChanges;
             if (removed)
-                removedNames.push_back(removed->connector);
+                removedNames.push_back(output.connector);
         });
     }
     void TearDown() override
@@ -289,6 +294,127 @@ TEST_F(WaylandPanelWindowFake, AnOutputRemovedTakesItsSurfaceAloneAndOneAddedGet
     EXPECT_GE(again->framesWithBuffer, 1) << "and draws on it";
     EXPECT_EQ(onMonitor.outputName(), QStringLiteral("FAKE-2"));
     EXPECT_EQ(first->commits, firstCommits);
+}
+
+// The island's part as its window controller plays it: whenever the display it is on changes, as
+// the panels' connection heard it, it draws at the display's scale and places the panel at its top
+// centre. Qt's own view of the display (`qt`) may lag behind; the connection's stands.
+bool followDisplay(WaylandPanelWindow &panel, const WaylandOutput &output, const FakeOutput &qt)
+{
+    Screen screen;
+    screen.frame = screen.visibleFrame = QRectF(qt.logical);
+    screen.scale = qt.scale;
+    followOutput(screen, output.geometry);
+    const QSize size(int(std::lround(islandWidth * screen.scale)), int(std::lround(islandHeight * screen.scale)));
+    const QRect frame(int(std::lround(screen.pixelFrame.center().x() - size.width() / 2.0)), int(screen.pixelFrame.top()),
+                      size.width(), size.height());
+    if (frame == panel.frame())
+        return false;
+    panel.setFrame(frame);
+    panel.setContent(content(frame.size()));
+    return true;
+}
+
+TEST_F(WaylandPanelWindowFake, AnOutputsNewModeAndScaleTogetherEndWithThePanelAtBothWhateverTheOrderOfTheNews)
+{
+    // A laptop docked to a 4K monitor, and back: the logical size stays 1920 x 1080 while the mode
+    // doubles and the scale with it, so nothing but the scale tells the island that it changed.
+    const FakeOutput hd{QStringLiteral("FAKE-3"), QSize(1920, 1080), 1, QRect(0, 0, 1920, 1080), 0};
+    const FakeOutput uhd{QStringLiteral("FAKE-3"), QSize(3840, 2160), 2, QRect(0, 0, 1920, 1080), 0};
+    using E = OutputEvent;
+    std::mt19937 random(69);
+    for (const FakeCompositor::Offers offers : {FakeCompositor::Offers{false, false, true}, FakeCompositor::Offers{},
+                                                FakeCompositor::Offers{false, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "fractional " << offers.fractionalScale << ", xdg-output " << offers.xdgOutput);
+        connect(offers, {hd});
+        const WaylandOutput *output = this->output(QStringLiteral("FAKE-3"));
+        ASSERT_NE(output, nullptr);
+        WaylandPanelWindow &panel = showPanel(topCentre(hd, 1));
+        const FakeLayerSurface *first = fake->layerSurfaceOn(QStringLiteral("FAKE-3"));
+        ASSERT_NE(first, nullptr);
+        ASSERT_TRUE(first->shown.back().fits());
+
+        FakeOutput qt = hd;  // what Qt says: the old display until told, and nothing of a scale alone
+        for (int change = 0; change < 60; ++change) {
+            const FakeOutput &to = change % 2 == 0 ? uhd : hd;
+            // The description's pieces in any order, ended by done; the surface's news anywhere
+            // around them, and the client reading (and the island answering) at any point between.
+            std::vector<E> order{E::geometry, E::mode, E::scale};
+            if (offers.xdgOutput)
+                order.insert(order.end(), {E::xdgPosition, E::xdgSize});
+            std::shuffle(order.begin(), order.end(), random);
+            order.push_back(E::done);
+            std::vector<E> surfaceNews{E::configure};
+            if (offers.fractionalScale)
+                surfaceNews.push_back(E::preferredScale);
+            for (E news : surfaceNews)
+                order.insert(order.begin() + std::uniform_int_distribution<long>(0, long(order.size()))(random), news);
+            const auto split = std::uniform_int_distribution<long>(0, long(order.size()))(random);
+            SCOPED_TRACE(testing::Message() << "change " << change << ", read after " << split << " of " << order.size());
+
+            fake->changeOutput(to, std::vector<E>(order.begin(), order.begin() + split));
+            settle();
+            followDisplay(panel, *output, qt);
+            settle();
+            fake->changeOutput(to, std::vector<E>(order.begin() + split, order.end()));
+            settle();
+            if (change % 3 == 0)
+                qt = to;  // Qt heard it too, sometimes
+            while (followDisplay(panel, *output, qt))
+                settle();
+
+            const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-3"));
+            ASSERT_NE(s, nullptr);
+            // Every picture shown was shown at the scale it was drawn at.
+            for (size_t i = 0; i < s->shown.size(); ++i)
+                ASSERT_TRUE(s->shown[i].fits()) << "frame " << i << ": " << s->shown[i].bufferSize.width() << "x"
+                                                << s->shown[i].bufferSize.height() << " at " << s->shown[i].bufferScale
+                                                << " on " << s->shown[i].size.width() << "x" << s->shown[i].size.height();
+            // And it ends on the output's final size and scale.
+            EXPECT_EQ(s->size, QSize(islandWidth, islandHeight));
+            EXPECT_EQ(s->margin, QPoint(580, 0));
+            EXPECT_EQ(s->bufferSize, QSize(islandWidth, islandHeight) * to.scale);
+            if (offers.fractionalScale) {
+                EXPECT_EQ(s->bufferScale, 1);
+                EXPECT_EQ(s->viewportDestination, QSize(islandWidth, islandHeight));
+            } else {
+                EXPECT_EQ(s->bufferScale, to.scale);
+            }
+            if (HasFailure())
+                return;
+        }
+        TearDown();
+    }
+}
+
+TEST_F(WaylandPanelWindowFake, EverySeatsPointerReachesThePanelThoseThatComeLaterToo)
+{
+    connect({}, {monitor}, 2);
+    EXPECT_EQ(connection->seats().size(), 2u);
+    WaylandPanelWindow &panel = showPanel(topCentre(monitor, 1));
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    std::vector<std::pair<PanelPointerEvent::Kind, QPointF>> heard;
+    Connection listening = panel.pointer.connect([&](const PanelPointerEvent &e) { heard.emplace_back(e.kind, e.position); });
+    using K = PanelPointerEvent::Kind;
+    auto clickWith = [&](int seat, QPointF at) {
+        heard.clear();
+        fake->pointerEnter(seat, s, at);
+        fake->pointerButton(seat, true);
+        fake->pointerButton(seat, false);
+        fake->pointerLeave(seat);
+        settle();
+        return heard;
+    };
+    using Heard = std::vector<std::pair<K, QPointF>>;
+    const QPointF at(380, 10);
+    EXPECT_EQ(clickWith(0, at), (Heard{{K::move, at}, {K::press, at}, {K::release, at}, {K::leave, at}})) << "the first seat";
+    EXPECT_EQ(clickWith(1, at), (Heard{{K::move, at}, {K::press, at}, {K::release, at}, {K::leave, at}})) << "the second seat";
+    // A seat plugged in while the panel is up.
+    const int third = fake->addSeat(QStringLiteral("seat2"));
+    settle();
+    EXPECT_EQ(connection->seats().size(), 3u);
+    EXPECT_EQ(clickWith(third, QPointF(400, 20)).size(), 4u);
 }
 
 TEST_F(WaylandPanelWindowFake, AnOutputGoneWithoutItsSurfacesBeingClosedStillLetsThemGo)

@@ -2,6 +2,8 @@
 
 #include "Platform/linux/WaylandConnection.h"
 
+#include <QGuiApplication>
+
 #include <cstdlib>
 #include <utility>
 
@@ -30,6 +32,15 @@ void restoreQtPlatformEnvironment()
 {
     if (std::exchange(chosen, false))
         ::unsetenv("QT_QPA_PLATFORM");
+}
+
+bool nativeWaylandRun()
+{
+#ifdef VESK_WAYLAND
+    return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland") && waylandLayerShellOffered();
+#else
+    return false;
+#endif
 }
 
 }  // namespace vesk

@@ -33,7 +33,7 @@ QtScreens::QtScreens() : context_(std::make_unique<QObject>())
     for (QScreen *s : QGuiApplication::screens())
         watch(s);
     if (WaylandConnection *wayland = panelConnection())
-        waylandOutputs_ = wayland->outputsChanged.connect([this](const WaylandOutput *) { scheduleRescan(); });
+        waylandOutputs_ = wayland->outputsChanged.connect([this](const WaylandOutput &, bool) { scheduleRescan(); });
     last_ = screens();
 }
 
@@ -59,7 +59,13 @@ std::vector<Screen> QtScreens::screens() const
         list.prepend(primary);
     }
     std::vector<QString> keys;
-    WaylandConnection *wayland = panelConnection();
+#ifdef VESK_WAYLAND
+    // The outputs the panels' connection knows, by connector name.
+    QHash<QString, const WaylandOutput *> outputs;
+    if (WaylandConnection *wayland = panelConnection())
+        for (const WaylandOutput *o : wayland->outputs())
+            outputs.insert(o->connector, o);
+#endif
     for (QScreen *qs : list) {
         Screen s;
         s.name = qs->name();
@@ -69,20 +75,25 @@ std::vector<Screen> QtScreens::screens() const
         s.frame = QRectF(qs->geometry());
         s.visibleFrame = QRectF(qs->availableGeometry());
         s.scale = qs->devicePixelRatio();
-        // A fractional scale the compositor prefers for the output (1.5 where Qt says 2): the
-        // island is drawn at it, pixel for pixel.
-#ifdef VESK_WAYLAND
-        if (wayland) {
-            for (const WaylandOutput *o : wayland->outputs())
-                if (o->connector == s.name && o->geometry.preferredScale120 > 0)
-                    s.scale = o->geometry.pixelScale();
-        }
-#endif
         // Qt keeps a screen's native origin and divides only its size by the scale factor.
         s.pixelFrame = QRectF(s.frame.topLeft(), s.frame.size() * s.scale);
+#ifdef VESK_WAYLAND
+        // On Wayland the output as the panels' connection heard it, with the fractional scale the
+        // compositor prefers (1.5 where Qt says 2): the island is drawn at it, pixel for pixel.
+        if (const WaylandOutput *o = outputs.value(s.name))
+            followOutput(s, o->geometry);
+#endif
         result.push_back(std::move(s));
     }
     return result;
+}
+
+std::optional<Screen> QtScreens::screen(uint32_t displayNumber) const
+{
+    for (const Screen &s : last_)
+        if (s.displayNumber == displayNumber)
+            return s;
+    return std::nullopt;
 }
 
 void QtScreens::scheduleRescan()
@@ -97,22 +108,24 @@ void QtScreens::rescan()
 {
     rescanPending_ = false;
     auto now = screens();
-    auto find = [](const std::vector<Screen> &list, uint32_t number) -> const Screen * {
-        for (auto &s : list) {
-            if (s.displayNumber == number)
-                return &s;
-        }
-        return nullptr;
+    // By display number: a change costs the same however many displays there are.
+    auto index = [](const std::vector<Screen> &list) {
+        QHash<uint32_t, const Screen *> byNumber;
+        for (const Screen &s : list)
+            byNumber.insert(s.displayNumber, &s);
+        return byNumber;
     };
+    const auto before = index(last_), after = index(now);
+    auto find = [](const QHash<uint32_t, const Screen *> &list, uint32_t number) { return list.value(number); };
     bool any = false;
     for (auto &old : last_) {
-        if (!find(now, old.displayNumber)) {
+        if (!find(after, old.displayNumber)) {
             screenRemoved(old);
             any = true;
         }
     }
     for (size_t i = 0; i < now.size(); ++i) {
-        const Screen *old = find(last_, now[i].displayNumber);
+        const Screen *old = find(before, now[i].displayNumber);
         if (!old) {
             screenAdded(now[i]);
             any = true;

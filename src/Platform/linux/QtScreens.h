@@ -21,6 +21,9 @@ public:
     ~QtScreens() override;
 
     std::vector<Screen> screens() const override;
+    // As last reported: looked up without asking Qt for every display again, which each island
+    // does whenever any display changes.
+    std::optional<Screen> screen(uint32_t displayNumber) const override;
 
 private:
     void watch(QScreen *screen);

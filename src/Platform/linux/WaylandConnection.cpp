@@ -16,77 +16,43 @@
 #include <wayland-client.h>
 #include <wayland-cursor.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <type_traits>
 
 namespace vesk {
-
-struct WaylandConnection::PointerState {
-    wl_surface *surface = nullptr;  // the surface the pointer is over, null when none of ours
-    QPointF position;
-    PointerAxisFrame axes;
-    uint32_t enterSerial = 0;
-};
 
 struct WaylandConnection::Listeners {
     static void global(void *data, wl_registry *, uint32_t name, const char *interface, uint32_t version)
     {
-        auto *self = static_cast<WaylandConnection *>(data);
-        self->globals_[interface] = {name, version};
-        if (self->started_ && std::strcmp(interface, "wl_output") == 0)
-            self->addOutput(name, version);
+        static_cast<WaylandConnection *>(data)->globalAdded(name, interface, version);
     }
     static void globalRemove(void *data, wl_registry *, uint32_t name)
     {
-        auto *self = static_cast<WaylandConnection *>(data);
-        for (auto it = self->globals_.begin(); it != self->globals_.end(); ++it) {
-            if (it->second.first == name && it->first != "wl_output") {
-                self->globals_.erase(it);
-                break;
-            }
-        }
-        for (auto it = self->outputs_.begin(); it != self->outputs_.end(); ++it) {
-            if ((*it)->name != name)
-                continue;
-            std::unique_ptr<WaylandOutput> gone = std::move(*it);
-            self->outputs_.erase(it);
-            // Panels on it let go of their surfaces before the output object goes.
-            self->outputsChanged(gone.get());
-            if (gone->xdgOutput)
-                zxdg_output_v1_destroy(gone->xdgOutput);
-            if (wl_output_get_version(gone->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
-                wl_output_release(gone->output);
-            else
-                wl_output_destroy(gone->output);
-            return;
-        }
+        static_cast<WaylandConnection *>(data)->globalRemoved(name);
     }
     static constexpr wl_registry_listener registry{global, globalRemove};
 
-    // wl_output
+    // wl_output: each value is kept as told, and the description is put together when it ends.
+    static WaylandOutput::Told &told(void *data) { return static_cast<WaylandOutput *>(data)->told; }
     static void geometry(void *data, wl_output *, int32_t x, int32_t y, int32_t, int32_t, int32_t, const char *,
                          const char *, int32_t)
     {
-        auto *o = static_cast<WaylandOutput *>(data);
-        if (!o->xdgOutput)
-            o->geometry.logical.moveTopLeft(QPoint(x, y));
+        told(data).position = QPoint(x, y);
     }
     static void mode(void *data, wl_output *, uint32_t flags, int32_t width, int32_t height, int32_t)
     {
-        auto *o = static_cast<WaylandOutput *>(data);
-        // Without xdg-output the logical size is the current mode's divided by the scale.
-        if (!o->xdgOutput && (flags & WL_OUTPUT_MODE_CURRENT))
-            o->geometry.logical.setSize(QSize(width, height));
+        if (flags & WL_OUTPUT_MODE_CURRENT)
+            told(data).mode = QSize(width, height);
     }
     static void outputDone(void *data, wl_output *)
     {
         auto *o = static_cast<WaylandOutput *>(data);
         o->connection->outputChanged(*o);
     }
-    static void scale(void *data, wl_output *, int32_t factor)
-    {
-        static_cast<WaylandOutput *>(data)->geometry.scale = factor > 0 ? factor : 1;
-    }
+    static void scale(void *data, wl_output *, int32_t factor) { told(data).scale = factor > 0 ? factor : 1; }
     static void name(void *data, wl_output *, const char *name)
     {
         static_cast<WaylandOutput *>(data)->connector = QString::fromUtf8(name);
@@ -97,15 +63,15 @@ struct WaylandConnection::Listeners {
     // zxdg_output_v1
     static void logicalPosition(void *data, zxdg_output_v1 *, int32_t x, int32_t y)
     {
-        static_cast<WaylandOutput *>(data)->geometry.logical.moveTopLeft(QPoint(x, y));
+        told(data).logicalPosition = QPoint(x, y);
     }
     static void logicalSize(void *data, zxdg_output_v1 *, int32_t width, int32_t height)
     {
-        static_cast<WaylandOutput *>(data)->geometry.logical.setSize(QSize(width, height));
+        told(data).logicalSize = QSize(width, height);
     }
     static void xdgDone(void *data, zxdg_output_v1 *xdg)
     {
-        // From version 3 on, wl_output.done ends a description; before, this does.
+        // From version 3 on, wl_output.done ends a description; before, this does too.
         if (zxdg_output_v1_get_version(xdg) < 3) {
             auto *o = static_cast<WaylandOutput *>(data);
             o->connection->outputChanged(*o);
@@ -122,61 +88,61 @@ struct WaylandConnection::Listeners {
     // wl_seat
     static void capabilities(void *data, wl_seat *, uint32_t caps)
     {
-        static_cast<WaylandConnection *>(data)->seatCapabilities(caps);
+        auto *seat = static_cast<WaylandSeat *>(data);
+        seat->connection->seatCapabilities(*seat, caps);
     }
     static void seatName(void *, wl_seat *, const char *) {}
     static constexpr wl_seat_listener seat{capabilities, seatName};
 
-    // wl_pointer
-    static WaylandConnection *self(void *data) { return static_cast<WaylandConnection *>(data); }
-    static const WaylandPointerTarget *target(WaylandConnection *c)
+    // wl_pointer, one for each seat that has one
+    static WaylandSeat &seatOf(void *data) { return *static_cast<WaylandSeat *>(data); }
+    static const WaylandPointerTarget *target(const WaylandSeat &seat)
     {
-        auto found = c->targets_.find(c->pointerState_->surface);
-        return found == c->targets_.end() ? nullptr : &found->second;
+        auto &targets = seat.connection->targets_;
+        auto found = targets.find(seat.over);
+        return found == targets.end() ? nullptr : &found->second;
     }
     static void enter(void *data, wl_pointer *, uint32_t serial, wl_surface *surface, wl_fixed_t x, wl_fixed_t y)
     {
-        auto *c = self(data);
-        auto &state = *c->pointerState_;
-        state.surface = c->targets_.count(surface) ? surface : nullptr;
-        state.position = QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y));
-        state.enterSerial = serial;
-        if (const auto *t = target(c); t && t->entered)
+        WaylandSeat &seat = seatOf(data);
+        seat.over = seat.connection->targets_.count(surface) ? surface : nullptr;
+        seat.position = QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y));
+        seat.enterSerial = serial;
+        if (const auto *t = target(seat); t && t->entered)
             t->entered(serial);
         // Entering is where the pointer is first seen over the surface.
-        if (const auto *t = target(c); t && t->pointer)
-            t->pointer({PanelPointerEvent::Kind::move, 0, state.position, 0});
+        if (const auto *t = target(seat); t && t->pointer)
+            t->pointer({PanelPointerEvent::Kind::move, 0, seat.position, 0});
     }
     static void leave(void *data, wl_pointer *, uint32_t, wl_surface *surface)
     {
-        auto *c = self(data);
-        auto &state = *c->pointerState_;
-        if (const auto *t = target(c); t && state.surface == surface && t->pointer)
-            t->pointer({PanelPointerEvent::Kind::leave, 0, state.position, 0});
-        state.surface = nullptr;
-        state.axes = {};
+        WaylandSeat &seat = seatOf(data);
+        if (const auto *t = target(seat); t && seat.over == surface && t->pointer)
+            t->pointer({PanelPointerEvent::Kind::leave, 0, seat.position, 0});
+        seat.over = nullptr;
+        seat.axes = {};
     }
     static void motion(void *data, wl_pointer *, uint32_t time, wl_fixed_t x, wl_fixed_t y)
     {
-        auto *c = self(data);
-        c->pointerState_->position = QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y));
-        if (const auto *t = target(c); t && t->pointer)
-            t->pointer({PanelPointerEvent::Kind::move, 0, c->pointerState_->position, time / 1000.0});
+        WaylandSeat &seat = seatOf(data);
+        seat.position = QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y));
+        if (const auto *t = target(seat); t && t->pointer)
+            t->pointer({PanelPointerEvent::Kind::move, 0, seat.position, time / 1000.0});
     }
     static void button(void *data, wl_pointer *, uint32_t, uint32_t time, uint32_t button, uint32_t state)
     {
-        auto *c = self(data);
+        WaylandSeat &seat = seatOf(data);
         const int number = panelButton(button);
-        if (const auto *t = target(c); t && t->pointer && number) {
+        if (const auto *t = target(seat); t && t->pointer && number) {
             t->pointer({state == WL_POINTER_BUTTON_STATE_PRESSED ? PanelPointerEvent::Kind::press
                                                                  : PanelPointerEvent::Kind::release,
-                        number, c->pointerState_->position, time / 1000.0});
+                        number, seat.position, time / 1000.0});
         }
     }
     static int axisIndex(uint32_t axis) { return axis == WL_POINTER_AXIS_HORIZONTAL_SCROLL ? 1 : 0; }
     static void axis(void *data, wl_pointer *pointer, uint32_t time, uint32_t axis, wl_fixed_t value)
     {
-        auto &axes = self(data)->pointerState_->axes;
+        auto &axes = seatOf(data).axes;
         const int i = axisIndex(axis);
         axes.value[i] += wl_fixed_to_double(value);
         axes.hasValue[i] = true;
@@ -187,11 +153,11 @@ struct WaylandConnection::Listeners {
     }
     static void frame(void *data, wl_pointer *)
     {
-        auto *c = self(data);
-        PointerAxisFrame axes = std::exchange(c->pointerState_->axes, {});
+        WaylandSeat &seat = seatOf(data);
+        PointerAxisFrame axes = std::exchange(seat.axes, {});
         if (axes.empty())
             return;
-        if (const auto *t = target(c); t && t->scroll) {
+        if (const auto *t = target(seat); t && t->scroll) {
             for (const PanelScrollEvent &e : scrollEvents(axes))
                 t->scroll(e);
         }
@@ -199,7 +165,7 @@ struct WaylandConnection::Listeners {
     static void axisSource(void *data, wl_pointer *, uint32_t source)
     {
         using Source = PointerAxisFrame::Source;
-        auto &axes = self(data)->pointerState_->axes;
+        auto &axes = seatOf(data).axes;
         switch (source) {
         case WL_POINTER_AXIS_SOURCE_WHEEL: axes.source = Source::wheel; break;
         case WL_POINTER_AXIS_SOURCE_FINGER: axes.source = Source::finger; break;
@@ -210,17 +176,17 @@ struct WaylandConnection::Listeners {
     }
     static void axisStop(void *data, wl_pointer *, uint32_t time, uint32_t axis)
     {
-        auto &axes = self(data)->pointerState_->axes;
+        auto &axes = seatOf(data).axes;
         axes.stopped[axisIndex(axis)] = true;
         axes.timestamp = time / 1000.0;
     }
     static void axisDiscrete(void *data, wl_pointer *, uint32_t axis, int32_t discrete)
     {
-        self(data)->pointerState_->axes.discrete[axisIndex(axis)] += discrete;
+        seatOf(data).axes.discrete[axisIndex(axis)] += discrete;
     }
     static void axisValue120(void *data, wl_pointer *, uint32_t axis, int32_t value120)
     {
-        self(data)->pointerState_->axes.discrete[axisIndex(axis)] += value120 / 120;
+        seatOf(data).axes.discrete[axisIndex(axis)] += value120 / 120;
     }
     static constexpr wl_pointer_listener pointer{enter,      leave,    motion,       button,      axis, frame,
                                                  axisSource, axisStop, axisDiscrete, axisValue120};
@@ -238,7 +204,9 @@ WaylandConnection *WaylandConnection::probe()
             return nullptr;
         auto *connection = new WaylandConnection(display, {});
         connection->listGlobals();
-        if (wl_display_get_error(display) != 0) {
+        // Without a layer shell the panels are X11 windows: a connection nobody reads would only
+        // fill up with the pointer's and the outputs' news.
+        if (wl_display_get_error(display) != 0 || !connection->layerShell_) {
             delete connection;
             return nullptr;
         }
@@ -259,7 +227,7 @@ void WaylandConnection::listGlobals()
 {
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &Listeners::registry, this);
-    roundtrip();
+    roundtrip();  // every global, each bound as it is listed
 }
 
 void WaylandConnection::roundtrip()
@@ -286,22 +254,23 @@ void WaylandConnection::roundtrip()
 
 bool waylandLayerShellOffered()
 {
-    WaylandConnection *connection = WaylandConnection::probe();
-    return connection && connection->globals().count("zwlr_layer_shell_v1");
+    return WaylandConnection::probe() != nullptr;
 }
 
 WaylandConnection *WaylandConnection::shared()
 {
-    if (!waylandLayerShellOffered() || !QCoreApplication::instance())
+    if (!QCoreApplication::instance())
         return nullptr;
     WaylandConnection *connection = probe();
+    if (!connection)
+        return nullptr;
     if (!connection->started_)
         connection->start();
     return connection->layerShell_ && connection->compositor_ && connection->shm_ ? connection : nullptr;
 }
 
 WaylandConnection::WaylandConnection(wl_display *display, std::function<void()> answer)
-    : display_(display), answer_(std::move(answer)), pointerState_(std::make_unique<PointerState>())
+    : display_(display), answer_(std::move(answer))
 {
 }
 
@@ -310,20 +279,14 @@ WaylandConnection::~WaylandConnection()
     // The shared connection lives as long as the process; this undoes one made for a test.
     notifier_.reset();
     targets_.clear();
-    for (auto &output : outputs_) {
-        if (output->xdgOutput)
-            zxdg_output_v1_destroy(output->xdgOutput);
-        wl_output_destroy(output->output);
-    }
+    for (auto &output : outputs_)
+        destroyOutput(*output);
     outputs_.clear();
+    for (auto &seat : seats_)
+        destroySeat(*seat);
+    seats_.clear();
     for (auto &[scale, theme] : cursorThemes_)
         wl_cursor_theme_destroy(theme);
-    if (cursorSurface_)
-        wl_surface_destroy(cursorSurface_);
-    if (pointer_)
-        wl_pointer_destroy(pointer_);
-    if (seat_)
-        wl_seat_destroy(seat_);
 #ifdef VESK_WAYLAND_FRACTIONAL
     if (fractionalScales_)
         wp_fractional_scale_manager_v1_destroy(fractionalScales_);
@@ -343,49 +306,86 @@ WaylandConnection::~WaylandConnection()
     wl_display_disconnect(display_);
 }
 
+bool WaylandConnection::offers(const char *interface) const
+{
+    for (const Global &g : globals_)
+        if (g.interface == interface)
+            return true;
+    return false;
+}
+
 void *WaylandConnection::bind(const char *interface, const wl_interface *type, uint32_t version)
 {
-    auto found = globals_.find(interface);
-    if (found == globals_.end())
+    for (const Global &g : globals_)
+        if (g.interface == interface)
+            return wl_registry_bind(registry_, g.name, type, std::min(version, g.version));
+    return nullptr;
+}
+
+void WaylandConnection::globalAdded(uint32_t name, const char *interface, uint32_t version)
+{
+    globals_.push_back({name, interface, version});
+    const std::string_view is(interface);
+    auto bindOnce = [&](auto *&slot, const wl_interface *type, uint32_t most) {
+        if (!slot)
+            slot = static_cast<std::remove_reference_t<decltype(slot)>>(
+                wl_registry_bind(registry_, name, type, std::min(version, most)));
+    };
+    if (is == "wl_output") {
+        addOutput(name, version);
+    } else if (is == "wl_seat") {
+        addSeat(name, version);
+    } else if (is == "wl_compositor") {
+        bindOnce(compositor_, &wl_compositor_interface, 4);
+    } else if (is == "wl_shm") {
+        bindOnce(shm_, &wl_shm_interface, 1);
+    } else if (is == "zwlr_layer_shell_v1") {
+        bindOnce(layerShell_, &zwlr_layer_shell_v1_interface, 4);
+        layerShellVersion_ = zwlr_layer_shell_v1_get_version(layerShell_);
+    } else if (is == "zxdg_output_manager_v1" && !xdgOutputs_) {
+        bindOnce(xdgOutputs_, &zxdg_output_manager_v1_interface, 3);
+        // Outputs listed before it are described by it too.
+        for (auto &output : outputs_)
+            describe(*output);
+#ifdef VESK_WAYLAND_FRACTIONAL
+    } else if (is == "wp_fractional_scale_manager_v1") {
+        bindOnce(fractionalScales_, &wp_fractional_scale_manager_v1_interface, 1);
+    } else if (is == "wp_viewporter") {
+        bindOnce(viewporter_, &wp_viewporter_interface, 1);
+#endif
+    }
+}
+
+namespace {
+// Takes the seat or output that the registry names `name` out of `list`; null when none is.
+template <typename T>
+std::unique_ptr<T> takeNamed(std::vector<std::unique_ptr<T>> &list, uint32_t name)
+{
+    auto it = std::find_if(list.begin(), list.end(), [name](const auto &item) { return item->name == name; });
+    if (it == list.end())
         return nullptr;
-    return wl_registry_bind(registry_, found->second.first, type, std::min(version, found->second.second));
+    std::unique_ptr<T> taken = std::move(*it);
+    list.erase(it);
+    return taken;
+}
+}  // namespace
+
+void WaylandConnection::globalRemoved(uint32_t name)
+{
+    std::erase_if(globals_, [name](const Global &g) { return g.name == name; });
+    if (std::unique_ptr<WaylandSeat> gone = takeNamed(seats_, name)) {
+        destroySeat(*gone);
+    } else if (std::unique_ptr<WaylandOutput> gone = takeNamed(outputs_, name)) {
+        // Panels on it let go of their surfaces before the output object goes.
+        outputsChanged(*gone, true);
+        destroyOutput(*gone);
+    }
 }
 
 void WaylandConnection::start()
 {
     started_ = true;
-    compositor_ = static_cast<wl_compositor *>(bind("wl_compositor", &wl_compositor_interface, 4));
-    shm_ = static_cast<wl_shm *>(bind("wl_shm", &wl_shm_interface, 1));
-    layerShell_ = static_cast<zwlr_layer_shell_v1 *>(bind("zwlr_layer_shell_v1", &zwlr_layer_shell_v1_interface, 4));
-    if (layerShell_)
-        layerShellVersion_ = zwlr_layer_shell_v1_get_version(layerShell_);
-    xdgOutputs_ = static_cast<zxdg_output_manager_v1 *>(
-        bind("zxdg_output_manager_v1", &zxdg_output_manager_v1_interface, 3));
-#ifdef VESK_WAYLAND_FRACTIONAL
-    fractionalScales_ = static_cast<wp_fractional_scale_manager_v1 *>(
-        bind("wp_fractional_scale_manager_v1", &wp_fractional_scale_manager_v1_interface, 1));
-    viewporter_ = static_cast<wp_viewporter *>(bind("wp_viewporter", &wp_viewporter_interface, 1));
-    // A fractional scale is drawn through a viewport: one without the other is of no use.
-    if (!fractionalScales_ || !viewporter_) {
-        if (fractionalScales_)
-            wp_fractional_scale_manager_v1_destroy(fractionalScales_);
-        if (viewporter_)
-            wp_viewporter_destroy(viewporter_);
-        fractionalScales_ = nullptr;
-        viewporter_ = nullptr;
-    }
-#endif
-    // Version 7 reports wheel notches as axis_discrete; later ones in 120ths, handled too.
-    seat_ = static_cast<wl_seat *>(bind("wl_seat", &wl_seat_interface, 7));
-    if (seat_)
-        wl_seat_add_listener(seat_, &Listeners::seat, this);
-    // The registry lists every output under the one interface name: ask for them all again.
-    wl_registry_destroy(registry_);
-    globals_.clear();
-    registry_ = wl_display_get_registry(display_);
-    wl_registry_add_listener(registry_, &Listeners::registry, this);
-    roundtrip();  // every global, outputs bound as they are listed
-    roundtrip();  // the outputs' descriptions and the seat's capabilities
+    roundtrip();  // the outputs' descriptions and the seats' capabilities
 
     if (!QCoreApplication::instance())
         return;  // a test's connection, dispatched by the test
@@ -426,22 +426,46 @@ void WaylandConnection::addOutput(uint32_t name, uint32_t version)
     output->name = name;
     output->output = static_cast<wl_output *>(wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, 4u)));
     wl_output_add_listener(output->output, &Listeners::output, output.get());
-    if (xdgOutputs_) {
-        output->xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output->output);
-        zxdg_output_v1_add_listener(output->xdgOutput, &Listeners::xdgOutput, output.get());
-    }
+    describe(*output);
     outputs_.push_back(std::move(output));
+}
+
+void WaylandConnection::describe(WaylandOutput &output)
+{
+    if (!xdgOutputs_ || output.xdgOutput)
+        return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &Listeners::xdgOutput, &output);
+}
+
+void WaylandConnection::destroyOutput(WaylandOutput &output)
+{
+    if (output.xdgOutput)
+        zxdg_output_v1_destroy(output.xdgOutput);
+    if (wl_output_get_version(output.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION)
+        wl_output_release(output.output);
+    else
+        wl_output_destroy(output.output);
 }
 
 void WaylandConnection::outputChanged(WaylandOutput &output)
 {
-    if (!output.xdgOutput && output.geometry.scale > 1 && !output.ready) {
+    const WaylandOutput::Told &told = output.told;
+    WaylandOutputGeometry geometry;
+    geometry.scale = told.scale;
+    geometry.preferredScale120 = output.geometry.preferredScale120;
+    if (output.xdgOutput) {
+        geometry.logical = QRect(told.logicalPosition, told.logicalSize);
+    } else {
         // The mode is in pixels; logical units are those divided by the scale.
-        output.geometry.logical.setSize(output.geometry.logical.size() / output.geometry.scale);
+        geometry.logical = QRect(told.position, QSize((told.mode.width() + told.scale - 1) / told.scale,
+                                                      (told.mode.height() + told.scale - 1) / told.scale));
     }
-    output.ready = !output.geometry.logical.isEmpty();
-    if (output.ready)
-        outputsChanged(nullptr);
+    const bool changed = geometry != output.geometry || !output.ready;
+    output.geometry = geometry;
+    output.ready = !geometry.logical.isEmpty();
+    if (output.ready && changed)
+        outputsChanged(output, false);
 }
 
 void WaylandConnection::setPreferredScale(const WaylandOutput *output, int scale120)
@@ -451,7 +475,7 @@ void WaylandConnection::setPreferredScale(const WaylandOutput *output, int scale
             continue;
         o->geometry.preferredScale120 = scale120;
         if (o->ready)
-            outputsChanged(nullptr);
+            outputsChanged(*o, false);
         return;
     }
 }
@@ -473,20 +497,50 @@ std::vector<WaylandOutputGeometry> WaylandConnection::outputGeometries() const
     return out;
 }
 
-void WaylandConnection::seatCapabilities(uint32_t capabilities)
+void WaylandConnection::addSeat(uint32_t name, uint32_t version)
+{
+    auto seat = std::make_unique<WaylandSeat>();
+    seat->connection = this;
+    seat->name = name;
+    // Version 7 reports wheel notches as axis_discrete; later ones in 120ths, handled too.
+    seat->seat = static_cast<wl_seat *>(wl_registry_bind(registry_, name, &wl_seat_interface, std::min(version, 7u)));
+    wl_seat_add_listener(seat->seat, &Listeners::seat, seat.get());
+    seats_.push_back(std::move(seat));
+}
+
+void WaylandConnection::seatCapabilities(WaylandSeat &seat, uint32_t capabilities)
 {
     const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
-    if (hasPointer && !pointer_) {
-        pointer_ = wl_seat_get_pointer(seat_);
-        wl_pointer_add_listener(pointer_, &Listeners::pointer, this);
-    } else if (!hasPointer && pointer_) {
-        if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION)
-            wl_pointer_release(pointer_);
-        else
-            wl_pointer_destroy(pointer_);
-        pointer_ = nullptr;
-        pointerState_->surface = nullptr;
+    if (hasPointer && !seat.pointer) {
+        seat.pointer = wl_seat_get_pointer(seat.seat);
+        wl_pointer_add_listener(seat.pointer, &Listeners::pointer, &seat);
+    } else if (!hasPointer && seat.pointer) {
+        releasePointer(seat);
     }
+}
+
+void WaylandConnection::releasePointer(WaylandSeat &seat)
+{
+    if (!seat.pointer)
+        return;
+    if (wl_pointer_get_version(seat.pointer) >= WL_POINTER_RELEASE_SINCE_VERSION)
+        wl_pointer_release(seat.pointer);
+    else
+        wl_pointer_destroy(seat.pointer);
+    seat.pointer = nullptr;
+    seat.over = nullptr;
+    seat.axes = {};
+}
+
+void WaylandConnection::destroySeat(WaylandSeat &seat)
+{
+    releasePointer(seat);
+    if (seat.cursorSurface)
+        wl_surface_destroy(seat.cursorSurface);
+    if (wl_seat_get_version(seat.seat) >= WL_SEAT_RELEASE_SINCE_VERSION)
+        wl_seat_release(seat.seat);
+    else
+        wl_seat_destroy(seat.seat);
 }
 
 void WaylandConnection::setPointerTarget(wl_surface *surface, WaylandPointerTarget target)
@@ -497,13 +551,19 @@ void WaylandConnection::setPointerTarget(wl_surface *surface, WaylandPointerTarg
 void WaylandConnection::removePointerTarget(wl_surface *surface)
 {
     targets_.erase(surface);
-    if (pointerState_->surface == surface)
-        pointerState_->surface = nullptr;
+    for (auto &seat : seats_)
+        if (seat->over == surface)
+            seat->over = nullptr;
 }
 
 void WaylandConnection::setCursor(uint32_t serial, Qt::CursorShape shape, int scale)
 {
-    if (!pointer_ || !shm_ || !compositor_)
+    // The seat whose pointer entered with that serial.
+    WaylandSeat *seat = nullptr;
+    for (auto &s : seats_)
+        if (s->pointer && s->over && s->enterSerial == serial)
+            seat = s.get();
+    if (!seat || !shm_ || !compositor_)
         return;
     scale = std::max(scale, 1);
     wl_cursor_theme *&theme = cursorThemes_[scale];
@@ -531,13 +591,14 @@ void WaylandConnection::setCursor(uint32_t serial, Qt::CursorShape shape, int sc
     wl_buffer *buffer = wl_cursor_image_get_buffer(image);
     if (!buffer)
         return;
-    if (!cursorSurface_)
-        cursorSurface_ = wl_compositor_create_surface(compositor_);
-    wl_surface_set_buffer_scale(cursorSurface_, scale);
-    wl_surface_attach(cursorSurface_, buffer, 0, 0);
-    wl_surface_damage_buffer(cursorSurface_, 0, 0, int32_t(image->width), int32_t(image->height));
-    wl_surface_commit(cursorSurface_);
-    wl_pointer_set_cursor(pointer_, serial, cursorSurface_, int32_t(image->hotspot_x) / scale,
+    // Each pointer shows its cursor on a surface of its own.
+    if (!seat->cursorSurface)
+        seat->cursorSurface = wl_compositor_create_surface(compositor_);
+    wl_surface_set_buffer_scale(seat->cursorSurface, scale);
+    wl_surface_attach(seat->cursorSurface, buffer, 0, 0);
+    wl_surface_damage_buffer(seat->cursorSurface, 0, 0, int32_t(image->width), int32_t(image->height));
+    wl_surface_commit(seat->cursorSurface);
+    wl_pointer_set_cursor(seat->pointer, serial, seat->cursorSurface, int32_t(image->hotspot_x) / scale,
                           int32_t(image->hotspot_y) / scale);
     flush();
 }

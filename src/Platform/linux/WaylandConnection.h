@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+#include <QPointF>
+#include <QSize>
+
 class QSocketNotifier;
 struct wl_display;
 struct wl_registry;
@@ -49,20 +53,44 @@ struct WaylandOutput {
     QString connector;   // "HEADLESS-1", "DP-2"
     WaylandOutputGeometry geometry;
     bool ready = false;  // its first description is complete
+
+    // What the compositor told of the output so far, each value as last told: a description comes
+    // in pieces, in any order, and `geometry` is made of all of them when one ends.
+    struct Told {
+        QPoint position;     // wl_output.geometry's, used without xdg-output
+        QSize mode;          // the current mode, in pixels
+        int scale = 1;       // wl_output.scale
+        QPoint logicalPosition;  // xdg-output's
+        QSize logicalSize;
+    } told;
 };
 
-// What a panel surface is told of the pointer, in surface units.
+// One seat of the compositor and its pointer, as far as it is over the panels.
+struct WaylandSeat {
+    WaylandConnection *connection = nullptr;
+    uint32_t name = 0;  // the registry's name for the global
+    wl_seat *seat = nullptr;
+    wl_pointer *pointer = nullptr;
+    wl_surface *cursorSurface = nullptr;
+    wl_surface *over = nullptr;  // the panel surface the pointer is over, null when none of ours
+    QPointF position;            // over it, in surface units
+    uint32_t enterSerial = 0;
+    PointerAxisFrame axes;       // the scrolling of the frame being told
+};
+
+// What a panel surface is told of the pointers over it, in surface units.
 struct WaylandPointerTarget {
     std::function<void(const PanelPointerEvent &)> pointer;
     std::function<void(const PanelScrollEvent &)> scroll;
-    // The pointer entered: the cursor is to be set with this serial.
+    // A seat's pointer entered: its cursor is to be set with this serial.
     std::function<void(uint32_t serial)> entered;
 };
 
 // The application's own connection to the Wayland compositor for its panel surfaces, read on the
-// Qt event loop (Qt keeps a connection of its own for its windows). The globals it binds: the
-// compositor, shared memory, the layer shell, the outputs with their xdg-output descriptions, the
-// seat's pointer, and fractional scales with viewports where both are offered.
+// Qt event loop (Qt keeps a connection of its own for its windows). It binds the globals the panels
+// use as the registry lists them, those that come later too: the compositor, shared memory, the
+// layer shell, every output with its xdg-output description, every seat's pointer, and fractional
+// scales with viewports where both are offered.
 //
 // Main thread only. shared() is null without a compositor or without a layer shell; the panels are
 // then X11 windows as everywhere else.
@@ -83,17 +111,19 @@ public:
     wl_shm *shm() const { return shm_; }
     zwlr_layer_shell_v1 *layerShell() const { return layerShell_; }
     uint32_t layerShellVersion() const { return layerShellVersion_; }
-    wl_pointer *pointer() const { return pointer_; }
+    // The seats, in the order the compositor announced them.
+    const std::vector<std::unique_ptr<WaylandSeat>> &seats() const { return seats_; }
     // Both or neither: a fractional scale is drawn through a viewport. Null where not offered.
-    wp_fractional_scale_manager_v1 *fractionalScales() const { return fractionalScales_; }
+    wp_fractional_scale_manager_v1 *fractionalScales() const { return viewporter_ ? fractionalScales_ : nullptr; }
     wp_viewporter *viewporter() const { return fractionalScales_ ? viewporter_ : nullptr; }
 
     // The outputs whose description is complete, in the order the compositor announced them.
     std::vector<const WaylandOutput *> outputs() const;
     // Their geometries, in the same order.
     std::vector<WaylandOutputGeometry> outputGeometries() const;
-    // Once whenever an output comes, goes or changes; `removed` names one about to go, null else.
-    Signal<const WaylandOutput *> outputsChanged;
+    // Once for each output that comes, changes (a description ended, a new preferred scale) or
+    // goes: the output, and whether it is about to go.
+    Signal<const WaylandOutput &, bool> outputsChanged;
     // What a surface on `output` was told is the preferred scale there, in 120ths: the output's
     // from then on (a change is one of the output's).
     void setPreferredScale(const WaylandOutput *output, int scale120);
@@ -101,7 +131,7 @@ public:
     // Routes the pointer's events over `surface` to `target` until removed.
     void setPointerTarget(wl_surface *surface, WaylandPointerTarget target);
     void removePointerTarget(wl_surface *surface);
-    // Shows `shape` as the cursor for the pointer that entered with `serial`, at `scale`.
+    // Shows `shape` as the cursor of the pointer that entered with `serial`, at `scale`.
     void setCursor(uint32_t serial, Qt::CursorShape shape, int scale);
 
     // The pointer over the panels, in pixels of the desktop, as the panels report it: all that a
@@ -116,12 +146,20 @@ public:
     // Waits until the compositor handled everything sent so far, and handles its answers.
     void roundtrip();
 
-    // Every global of the registry, by interface name, with the version offered.
-    const std::map<std::string, std::pair<uint32_t, uint32_t>> &globals() const { return globals_; }
-    // Binds the global named `interface` (null when it is not offered) at most at `version`.
+    // One global of the registry.
+    struct Global {
+        uint32_t name = 0;
+        std::string interface;
+        uint32_t version = 0;
+    };
+    // Every global the registry lists now, in its order.
+    const std::vector<Global> &globals() const { return globals_; }
+    bool offers(const char *interface) const;
+    // Binds the first global named `interface` (null when none is offered) at most at `version`.
     void *bind(const char *interface, const wl_interface *type, uint32_t version);
 
-    // The connection made to ask the compositor, with its globals read. Null without one.
+    // The connection made to ask the compositor, with its globals read. Null without one, and
+    // where it offers no layer shell (the connection is then closed again).
     static WaylandConnection *probe();
 
 private:
@@ -129,13 +167,19 @@ private:
     // Binds what the panels need and watches the connection on the event loop.
     void start();
     void listGlobals();
+    // Binds a global the panels use as it is listed.
+    void globalAdded(uint32_t name, const char *interface, uint32_t version);
+    void globalRemoved(uint32_t name);
     void addOutput(uint32_t name, uint32_t version);
-    void describeOutput(WaylandOutput &output);
+    void describe(WaylandOutput &output);
     void outputChanged(WaylandOutput &output);
-    void seatCapabilities(uint32_t capabilities);
+    void addSeat(uint32_t name, uint32_t version);
+    void seatCapabilities(WaylandSeat &seat, uint32_t capabilities);
+    static void releasePointer(WaylandSeat &seat);
+    static void destroySeat(WaylandSeat &seat);
+    static void destroyOutput(WaylandOutput &output);
 
     struct Listeners;
-    struct PointerState;
 
     wl_display *display_ = nullptr;
     wl_registry *registry_ = nullptr;
@@ -147,14 +191,11 @@ private:
     wp_fractional_scale_manager_v1 *fractionalScales_ = nullptr;
     wp_viewporter *viewporter_ = nullptr;
     std::function<void()> answer_;
-    wl_seat *seat_ = nullptr;
-    wl_pointer *pointer_ = nullptr;
-    wl_surface *cursorSurface_ = nullptr;
     std::map<int, wl_cursor_theme *> cursorThemes_;  // scale -> theme
-    std::map<std::string, std::pair<uint32_t, uint32_t>> globals_;  // interface -> (name, version)
+    std::vector<Global> globals_;
     std::vector<std::unique_ptr<WaylandOutput>> outputs_;
+    std::vector<std::unique_ptr<WaylandSeat>> seats_;
     std::map<wl_surface *, WaylandPointerTarget> targets_;
-    std::unique_ptr<PointerState> pointerState_;
     std::unique_ptr<QSocketNotifier> notifier_;
     bool started_ = false;
 };

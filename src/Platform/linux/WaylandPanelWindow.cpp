@@ -89,7 +89,8 @@ struct WaylandPanelWindow::Listeners {
 
 WaylandPanelWindow::WaylandPanelWindow(WaylandConnection &connection) : connection_(connection)
 {
-    outputsConnection_ = connection_.outputsChanged.connect([this](const WaylandOutput *removed) { outputsChanged(removed); });
+    outputsConnection_ = connection_.outputsChanged.connect(
+        [this](const WaylandOutput &output, bool removed) { outputsChanged(output, removed); });
 }
 
 WaylandPanelWindow::~WaylandPanelWindow()
@@ -244,27 +245,32 @@ void WaylandPanelWindow::destroySurface()
     buffers_.clear();
 }
 
-void WaylandPanelWindow::outputsChanged(const WaylandOutput *removed)
+void WaylandPanelWindow::outputsChanged(const WaylandOutput &output, bool removed)
 {
     if (removed) {
-        if (removed == output_) {
+        if (&output == output_) {
             destroySurface();
             output_ = nullptr;
             placement_ = {};
         }
         return;
     }
-    // A new preferred scale alone: what the panel shows was drawn at the old one and is placed for
-    // it. The screen's scale follows the output's, and the island's frame drawn at the new scale
-    // places it anew; until then it stays as it is (placed now, the old picture would be shown at
-    // the new scale's size for a frame).
-    if (surface_ && output_) {
-        WaylandOutputGeometry now = output_->geometry;
-        now.preferredScale120 = placedGeometry_.preferredScale120;
-        if (now == placedGeometry_ && output_->geometry.preferredScale120 != placedGeometry_.preferredScale120)
+    if (&output != output_) {
+        // Another output's news matter only to a panel on none, or when the frame now lies there:
+        // a change costs each panel elsewhere one look, however many outputs there are.
+        const QPointF anchor(frame_.x() + frame_.width() / 2.0, frame_.y());
+        if (output_ && !output.geometry.pixelFrame().contains(anchor))
             return;
+        place();
+        return;
     }
-    // An output came or changed (its scale, place or size): the panel may belong elsewhere now.
+    // A new scale (integer or preferred, alone or with a new mode): what the panel shows was drawn
+    // at the old one and its frame is in pixels of the old one. The island, told of the display's
+    // new scale, draws at it and places the panel anew; until then it stays as it is (placed now, the
+    // old picture would be shown at the new scale's size).
+    if (surface_ && output.geometry.pixelScale() != placedGeometry_.pixelScale())
+        return;
+    // Its place or size changed: the panel may belong elsewhere now.
     place();
 }
 

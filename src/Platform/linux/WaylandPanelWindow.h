@@ -66,7 +66,7 @@ private:
     void present(const QRegion &changed);
     void sendFrame();
     Buffer *freeBuffer();
-    void outputsChanged(const WaylandOutput *removed);
+    void outputsChanged(const WaylandOutput &output, bool removed);
 
     WaylandConnection &connection_;
     uint32_t enterSerial_ = 0;

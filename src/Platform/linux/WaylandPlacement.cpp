@@ -12,6 +12,20 @@ int floorDiv(int64_t a, int64_t b) { return int(a / b - (a % b != 0 && (a < 0) !
 int ceilDiv(int64_t a, int64_t b) { return int(a / b + (a % b != 0 && (a < 0) == (b < 0))); }
 }  // namespace
 
+void followOutput(Screen &screen, const WaylandOutputGeometry &output)
+{
+    const QRectF told = screen.frame;
+    screen.frame = QRectF(output.logical);
+    // The area panels and docks leave free moves with the display and stays within it.
+    if (screen.visibleFrame == told || screen.visibleFrame.isEmpty())
+        screen.visibleFrame = screen.frame;
+    else
+        screen.visibleFrame = screen.visibleFrame.translated(screen.frame.topLeft() - told.topLeft()) & screen.frame;
+    screen.scale = output.pixelScale();
+    // Each display keeps its logical origin; only its size is in pixels.
+    screen.pixelFrame = QRectF(screen.frame.topLeft(), screen.frame.size() * screen.scale);
+}
+
 int outputHolding(const QPointF &point, const std::vector<WaylandOutputGeometry> &outputs)
 {
     // Pixel frames overlap where an output of a scale above 1 has another to its right or below

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/PanelWindow.h"
+#include "Platform/Screens.h"
 
 #include <QRect>
 #include <QRegion>
@@ -28,6 +29,13 @@ struct WaylandOutputGeometry {
     QRectF pixelFrame() const { return QRectF(logical.topLeft(), QSizeF(logical.size()) * pixelScale()); }
     bool operator==(const WaylandOutputGeometry &) const = default;
 };
+
+// Makes a display as Qt describes it agree with what the panels' connection last heard of its
+// output: its place and size, and the scale the island is drawn at. Qt hears the compositor on a
+// connection of its own, in its own time, and a new mode and scale that keep the logical size (3840
+// x 2160 at 2 after 1920 x 1080 at 1) change nothing Qt reports; the panels are placed by what
+// their own connection heard, and so is the island drawn.
+void followOutput(Screen &screen, const WaylandOutputGeometry &output);
 
 // The output (an index, -1 for none) that a point in the island's desktop pixels belongs to: the
 // one whose pixel frame holds it, else the nearest. Where several hold it (pixel frames of mixed

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "Platform/QtPlatformChoice.h"
 #include "Platform/linux/X11EventConnection.h"
 #include "Platform/linux/XlibOutput.h"
 
@@ -15,9 +16,10 @@ namespace vesk {
 
 X11EventConnection *X11EventConnection::shared()
 {
-    // Opened once; a display that cannot be opened is not retried (the session has none).
+    // Opened once; a display that cannot be opened is not retried (the session has none). A native
+    // Wayland run opens none: its panels and pointer are the compositor's.
     static X11EventConnection *instance = [] () -> X11EventConnection * {
-        if (!QCoreApplication::instance())
+        if (!QCoreApplication::instance() || nativeWaylandRun())
             return nullptr;
         Display *display = XOpenDisplay(nullptr);
         if (!display)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/QtPlatformChoice.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -7,7 +9,9 @@
 namespace vesk {
 
 // A connection of its own to the X display and the root window of its default screen. The
-// connection is null when there is no display or it cannot be opened; the caller owns it.
+// connection is null when there is no display, it cannot be opened, or the run is native Wayland
+// (an X display there is XWayland's, which sees none of the desktop's windows or keys but its own);
+// the caller owns it.
 struct XcbDisplay {
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
@@ -15,7 +19,7 @@ struct XcbDisplay {
 
 inline XcbDisplay connectXcbDisplay()
 {
-    if (!std::getenv("DISPLAY"))
+    if (!std::getenv("DISPLAY") || nativeWaylandRun())
         return {};
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);

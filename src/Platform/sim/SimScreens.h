@@ -15,6 +15,14 @@ namespace vesk {
 class SimScreens final : public Screens {
 public:
     std::vector<Screen> screens() const override { return screens_; }
+    // Without copying the list, as the real one answers.
+    std::optional<Screen> screen(uint32_t displayNumber) const override
+    {
+        for (const Screen &s : screens_)
+            if (s.displayNumber == displayNumber)
+                return s;
+        return std::nullopt;
+    }
 
     // Adds a display to the right of the others, top-aligned, and returns it. `notch` gives the
     // housing's size: a safe-area inset of its height and two auxiliary top areas of

@@ -75,6 +75,14 @@ void IslandInput::pointerMoved(bool clicked)
     // A drag never changes hover.
     if (anyButtonHeld() && !clicked)
         return;
+    if (!inside && pendingOpen_.isPending()) {
+        // The pointer left between a quick release and the open (a hand already moving away): it
+        // took the click with it, as a release outside would. Opened after its leave, the island
+        // would stay open behind it until the pointer came back.
+        pendingOpen_.cancel();
+        if (model_.reading().isPressed)
+            model_.setPressed(false);
+    }
     model_.setHovering(inside);
     if (!inside && clicked)
         model_.close(false);  // a click anywhere outside the island closes it
@@ -131,7 +139,8 @@ void IslandInput::releasePress(double timestamp)
     auto action = std::exchange(openOnRelease_, {});
     pressStarted_.reset();
     if (quick && inside && action) {
-        // The pressed look stays until the island starts opening.
+        // The pressed look stays until the island starts opening (unless the pointer leaves first,
+        // see pointerMoved()).
         pendingOpen_ = mainQueue().after(releaseOpenDelay, [this, action = std::move(action)] {
             if (model_.reading().isPressed)
                 model_.setPressed(false);

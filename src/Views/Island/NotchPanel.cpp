@@ -84,7 +84,9 @@ void NotchPanel::animateAlpha(double target, double duration, std::function<void
 void NotchPanel::step()
 {
     const double t = fade_.duration > 0 ? (appClock().now() - fade_.start) / fade_.duration : 1.0;
-    if (t >= 1.0) {
+    // A step scheduled for the end can land a rounding error short of it: that is the end too (a
+    // step a rounding error later would land on the same instant again).
+    if (t >= 1.0 - 1e-9) {
         setAlpha(fade_.to);
         fadeTick_.cancel();
         if (auto done = std::exchange(fade_.done, {}))

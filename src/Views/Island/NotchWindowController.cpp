@@ -337,7 +337,13 @@ void NotchWindowController::reposition()
     const auto found = screens.screen(display_);
     if (!found)
         return;  // a departed display: the layout closes this island soon
+    // The layout re-places every island whenever any display changes: one whose display and style
+    // are as they were when it was last placed has nothing to do, so that a change costs the islands
+    // it concerns and not every island on every display.
+    if (screen_ == found && placedStyle_ == style_)
+        return;
     screen_ = found;
+    placedStyle_ = style_;
     input_.setScreen(found->frame);
     model_->updateNotch(*found, style_, /*staged*/ true);
     const QRectF frame(found->frame.center().x() - NotchPanel::width / 2, found->frame.top(), NotchPanel::width,

@@ -126,6 +126,7 @@ private:
     Services services_;
     std::shared_ptr<NotchPanel> panel_;  // shared: a closing panel finishes its fade on its own
     std::optional<Screen> screen_;
+    std::optional<IslandStyle> placedStyle_;  // the style of the last placement
     kit::Tree tree_;
     std::unique_ptr<IslandAccessibility> accessibility_;  // after the tree and the panel it reads
     WorkItem paint_;

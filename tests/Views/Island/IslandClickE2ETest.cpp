@@ -1,7 +1,8 @@
 // The built program on the X screen that scripts/run-tests starts (Xvfb, jwm, xcompmgr), clicked as
 // a quick user clicks: the pointer arrives on the closed island and clicks in the same instant,
 // before anything of Vesk's has seen it arrive. A click on the island opens it; a click beside it
-// reaches the desktop, where jwm opens its root menu.
+// reaches the desktop, where jwm opens its root menu; a click that the pointer leaves at once leaves
+// it closed.
 #include "TestSupport.h"
 
 #include <QDir>
@@ -133,4 +134,28 @@ TEST_F(IslandClickE2ETest, APointerThatArrivesAndClicksAtOnceOpensTheIslandEvery
     ASSERT_TRUE(xdotool({"mousemove", QString::number(x + 300), QString::number(y), "click", "1"}));
     EXPECT_TRUE(menuOpened(before, 5000)) << "jwm's root menu opens";
     EXPECT_FALSE(isOpen());
+}
+
+TEST_F(IslandClickE2ETest, AClickFollowedAtOnceByLeavingLeavesTheIslandClosed)
+{
+    const int x = closed.center().x(), y = closed.top() + closed.height() / 2;
+    const int awayY = 600;  // below the panel
+    // A hand already moving away: the pointer leaves 0 to 40 ms after the release, while the open
+    // that a quick click starts is still pending.
+    for (const char *gap : {"0", "0.01", "0.02", "0.04"}) {
+        SCOPED_TRACE(testing::Message() << "leaving " << gap << " s after the release");
+        ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(y)}));
+        ASSERT_TRUE(waitFor([&] {
+            const auto now = vesk::test::islandOnScreen(probe);
+            return now && now->width() > closed.width();
+        }, 5000)) << "the island did not swell under the pointer";
+        ASSERT_TRUE(xdotool({"click", "1", "sleep", gap, "mousemove", QString::number(x), QString::number(awayY)}));
+        // It may have opened just before the leave; either way it ends closed.
+        const auto after = vesk::test::settledIslandOnScreen(probe, 15000);
+        ASSERT_TRUE(after.has_value());
+        EXPECT_LE(after->height(), closed.height() + 4) << "the island stayed open after the pointer left";
+        EXPECT_LE(after->width(), closed.width() + 8);
+        if (HasFailure())
+            return;
+    }
 }

@@ -164,6 +164,48 @@ TEST_F(NotchWindowControllerTest, PressOnThePanelOpensOnQuickRelease)
     EXPECT_THAT(model.take(), Contains("open default"));
 }
 
+TEST_F(NotchWindowControllerTest, APointerThatLeavesBetweenAQuickReleaseAndTheOpenTakesTheClickWithIt)
+{
+    // On Wayland the panel hears the pointer leave it and the desktop's pointer is then nowhere; on
+    // X11 the desktop's monitor reports the pointer elsewhere.
+    const std::vector<std::pair<const char *, std::function<void()>>> leaves{
+        {"the panel's leave",
+         [&] {
+             window->pointer({PanelPointerEvent::Kind::leave, 0, QPointF(380, 10), 0});
+             pointer->moveTo(QPointF(-1e6, -1e6));
+         }},
+        {"the monitor's move", [&] { pointer->moveTo(QPointF(720, 600)); }},
+    };
+    for (const auto &[how, leave] : leaves) {
+        for (const double gap : {0.0, 0.010, 0.020, 0.040, 0.070}) {
+            SCOPED_TRACE(testing::Message() << how << " " << gap * 1000 << " ms after the release");
+            auto controller = make(1);
+            time.flush();
+            pointer->moveTo(QPointF(720, 10));
+            window->pointer({PanelPointerEvent::Kind::press, 1, QPointF(380, 10), 0});
+            pointer->press(1, 0, true);
+            time.advance(0.1);
+            window->pointer({PanelPointerEvent::Kind::release, 1, QPointF(380, 10), 0});
+            pointer->release(1, 0, true);
+            model.take();
+            time.advance(gap);
+            leave();
+            time.advance(1);
+            const auto calls = model.take();
+            const auto opened = std::find(calls.begin(), calls.end(), "open default");
+            if (gap < IslandInput::releaseOpenDelay) {
+                EXPECT_EQ(opened, calls.end()) << "opened behind a pointer that had left";
+                EXPECT_THAT(calls, Contains("unpressed"));
+            } else {
+                // Opened before the pointer left: the leave closes it as any leave does.
+                ASSERT_NE(opened, calls.end());
+                EXPECT_NE(std::find(opened, calls.end(), "unhover"), calls.end());
+            }
+            EXPECT_FALSE(model.read.isPressed);
+        }
+    }
+}
+
 TEST_F(NotchWindowControllerTest, TouchpadStrokeOnThePanelStepsTheIsland)
 {
     auto controller = make(1);
