@@ -79,6 +79,34 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 1000
     return true;
 }
 
+// An X server of the test's own: vesk's islands stay off the screen that other tests look at.
+class PrivateDisplay {
+public:
+    PrivateDisplay()
+    {
+        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                               QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                                               QStringLiteral("tcp")});
+        QByteArray out;
+        waitFor([&] {
+            out += server_.readAllStandardOutput();
+            return out.contains('\n') || server_.state() == QProcess::NotRunning;
+        });
+        if (out.contains('\n'))
+            name_ = QStringLiteral(":") + QString::fromUtf8(out).trimmed();
+    }
+    ~PrivateDisplay()
+    {
+        server_.terminate();
+        server_.waitForFinished(3000);
+    }
+    QString name() const { return name_; }
+
+private:
+    QProcess server_;
+    QString name_;
+};
+
 // Runs a command-line tool and returns its trimmed standard output, or none when it failed.
 inline std::optional<QString> runTool(const QString &program, const QStringList &args, int timeoutMs = 10000)
 {

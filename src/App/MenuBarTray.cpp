@@ -1,6 +1,7 @@
 #include "App/MenuBarTray.h"
 
 #include "App/MenuBarIcon.h"
+#include "Views/Island/MenuShortcuts.h"
 #include "Model/Defaults.h"
 #include "Platform/linux/BusCalls.h"
 
@@ -15,18 +16,15 @@
 namespace vesk {
 
 MenuBarTray::MenuBarTray(std::function<void()> showSettings, std::function<void()> quit)
-    // Qt asks the session bus about a tray and waits for its answers: only where the bus is seen to
-    // answer promptly (or is missing, when its calls fail at once).
-    : trayAvailable([] { return sessionBusAnswersPromptly() && QSystemTrayIcon::isSystemTrayAvailable(); }),
-      showSettings_(std::move(showSettings)), quit_(std::move(quit))
+    : showSettings_(std::move(showSettings)), quit_(std::move(quit))
 {
     settingsConnection_ = UserDefaults::standard().changed.connect([this] { sync(); });
 }
 
 QMenu &MenuBarTray::menu()
 {
-    // Made with the icon that shows it: a desktop without a tray never needs the widget machinery
-    // a menu starts (its style, palette and fonts), and a start is quicker without it.
+    // Made with the icon that shows it, so with the icon hidden no widget machinery (a menu's
+    // style, palette and fonts) is started.
     if (menu_)
         return *menu_;
     menu_ = std::make_unique<QMenu>();
@@ -45,6 +43,7 @@ QMenu &MenuBarTray::menu()
     addCommand(QStringLiteral("Settings…"), QKeySequence(Qt::CTRL | Qt::Key_Comma), showSettings_);
     menu_->addSeparator();
     addCommand(QStringLiteral("Quit Vesk"), QKeySequence(Qt::CTRL | Qt::Key_Q), quit_);
+    answerShortcutsWhileOpen(*menu_);
     return *menu_;
 }
 
@@ -66,7 +65,11 @@ QIcon MenuBarTray::icon()
 
 void MenuBarTray::sync()
 {
-    const bool wanted = UserDefaults::standard().value(settings::showMenuBarIcon) && trayAvailable && trayAvailable();
+    // Made whether or not a tray is there now: Qt puts the icon in a tray that comes later (a
+    // panel that starts after Vesk at login, or starts again). Qt asks the session bus about a
+    // tray and waits for its answers, so only where the bus is seen to answer promptly (or is
+    // missing, when its calls fail at once).
+    const bool wanted = UserDefaults::standard().value(settings::showMenuBarIcon) && sessionBusAnswersPromptly();
     if (wanted == isShown())
         return;
     if (!wanted) {

@@ -15,8 +15,9 @@ namespace vesk {
 
 // The application's icon in the desktop's tray, with its menu: "Vesk <version>", "Settings…" and
 // "Quit Vesk". A click with any button opens the menu, as tray icons on Linux do (the tray shows it
-// on a right click itself, and reports the others as activations). Present while the `showMenuBarIcon` setting is on and the desktop has a tray;
-// silently absent otherwise.
+// on a right click itself, and reports the others as activations). Ctrl+, and Ctrl+Q, shown in
+// the menu, work while it is open. Present while the `showMenuBarIcon` setting is on; a desktop
+// without a tray shows it once a tray appears.
 //
 // Main thread only.
 class MenuBarTray {
@@ -26,10 +27,7 @@ public:
     MenuBarTray(const MenuBarTray &) = delete;
     MenuBarTray &operator=(const MenuBarTray &) = delete;
 
-    // Whether the desktop offers a tray; replaceable for tests.
-    std::function<bool()> trayAvailable;
-
-    // Shows or removes the icon as the setting and the tray say; runs on every settings change.
+    // Shows or removes the icon as the setting says; runs on every settings change.
     void sync();
     bool isShown() const;
 
@@ -39,7 +37,7 @@ public:
     static QString versionLine();
     // The application's icon in the palette's text colour (trays here know no template images).
     static QIcon icon();
-    // The icon in the tray while it is shown, else null.
+    // The icon while it is shown (in a tray, or waiting for one), else null.
     QSystemTrayIcon *trayIcon() const { return icon_.get(); }
 
 private:

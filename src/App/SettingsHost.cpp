@@ -82,6 +82,10 @@ void SettingsHost::saveFrame()
 
 void SettingsHost::showSettings()
 {
+    // The tour fills the top of the screen above every window, the window's title bar included:
+    // asking for the settings ends it (it counts as seen), as starting it closes the window.
+    if (model_.onboardingPage().peek())
+        model_.finishOnboarding();
     if (closing_) {
         // Asked again while the last one is still closing: that one goes now, a new one comes.
         drop_.cancel();

@@ -29,7 +29,7 @@ public:
     SettingsHost(const SettingsHost &) = delete;
     SettingsHost &operator=(const SettingsHost &) = delete;
 
-    // Opens the window, or brings the open one forward.
+    // Opens the window, or brings the open one forward; a running tour ends first.
     void showSettings();
     // Closes the window as its Close item does (nothing when none is open).
     void closeSettings();

@@ -3,6 +3,7 @@
 #include "Kit/Element.h"
 #include "Kit/Node.h"
 
+#include <QKeySequence>
 #include <QPointF>
 #include <QString>
 
@@ -33,12 +34,14 @@ struct DragValue {
 };
 
 // One entry of a context menu; a divider has no title. `symbol` names the item's icon (none when
+// empty), `shortcut` the keys that choose it while the menu is open (shown beside it; none when
 // empty). The title is shown literally: a host escapes what its menus would read as markup.
 struct MenuItem {
     QString title;
     std::function<void()> action;
     bool isDivider = false;
     QString symbol = QString();
+    QKeySequence shortcut = QKeySequence();
     static MenuItem withSymbol(QString title, QString symbol, std::function<void()> action)
     {
         return {std::move(title), std::move(action), false, std::move(symbol)};

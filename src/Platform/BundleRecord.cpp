@@ -2,7 +2,9 @@
 
 #include "Platform/JsonText.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <limits>
 
@@ -72,6 +74,19 @@ std::optional<BundleRecord> readBundleFolder(const std::string &folder)
         return std::nullopt;
     const QByteArray bytes = file.read(kMaxInfoBytes + 1);
     return readBundleRecord(std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+InstallKind installKindOutsideBundle(const std::string &executable)
+{
+    if (executable.empty())
+        return InstallKind::package;
+    const QDir folder = QFileInfo(QString::fromStdString(executable)).absoluteDir();
+    if (QFileInfo::exists(folder.filePath(QStringLiteral("CMakeCache.txt"))))
+        return InstallKind::buildTree;
+    const QString prefix = QFileInfo(folder.absolutePath()).absolutePath();
+    if (QFileInfo::exists(prefix + QStringLiteral("/lib/vesk/installed-files")))
+        return InstallKind::makeInstall;
+    return InstallKind::package;
 }
 
 }  // namespace vesk

@@ -38,6 +38,10 @@ public:
     // Looks at the calendars again, for a store that keeps a copy of them; `changed` follows when
     // something differs.
     virtual void reload() {}
+    // How many calendars the store reads (as last listed), and the folder where the user keeps
+    // calendars of their own (empty: the store has none).
+    virtual int calendarCount() const { return 0; }
+    virtual QString ownFolder() const { return {}; }
 
     // Posted on the main thread after the store's contents changed.
     Signal<> changed;

@@ -95,6 +95,28 @@ TEST_F(AppDelegateTest, TheTourStartsAtTheDebugPageAndClosesTheSettingsWindow)
     }
 }
 
+// The tour covers the top of the screen, over every window: the settings window, asked for from
+// the tour's last page (its text sends the user there) or any other, opens once the tour has ended.
+TEST_F(AppDelegateTest, OpeningTheSettingsEndsARunningTourAsSeen)
+{
+    for (int page : {7, 2}) {
+        defaults().set(SettingsHost::hasSeenOnboarding, false);
+        auto app = launch();
+        app->showOnboarding();
+        app->model().setOnboardingPage(page);
+        app->showSettings();
+        EXPECT_EQ(tourPage(*app), -1) << page;
+        EXPECT_TRUE(defaults().value(SettingsHost::hasSeenOnboarding)) << page;
+        EXPECT_NE(app->settings().settingsWindow(), nullptr) << page;
+    }
+    // Without a tour the settings open as before, and no tour is marked seen.
+    defaults().set(SettingsHost::hasSeenOnboarding, false);
+    auto app = launch();
+    app->showSettings();
+    EXPECT_NE(app->settings().settingsWindow(), nullptr);
+    EXPECT_FALSE(defaults().value(SettingsHost::hasSeenOnboarding));
+}
+
 TEST_F(AppDelegateTest, UpdaterStartsFiveSecondsAfterLaunchAndIslandsAreLaidOutAtOnce)
 {
     auto app = launch();

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -18,16 +19,11 @@ namespace {
 
 class MenuBarTrayTest : public ::testing::Test {
 protected:
-    MenuBarTrayTest()
-    {
-        UserDefaults::standard().set(vesk::settings::showMenuBarIcon, true);
-        tray.trayAvailable = [this] { return available; };
-    }
+    MenuBarTrayTest() { UserDefaults::standard().set(vesk::settings::showMenuBarIcon, true); }
     ~MenuBarTrayTest() override { UserDefaults::standard().remove(vesk::settings::showMenuBarIcon.key); }
 
     int settings = 0;
     int quits = 0;
-    bool available = true;
     MenuBarTray tray{[this] { ++settings; }, [this] { ++quits; }};
 };
 
@@ -59,7 +55,7 @@ TEST_F(MenuBarTrayTest, VersionLineKeepsItsSpaceWithoutAVersion)
     QCoreApplication::setApplicationVersion(saved);
 }
 
-TEST_F(MenuBarTrayTest, FollowsTheSettingWhileTheDesktopHasATray)
+TEST_F(MenuBarTrayTest, FollowsTheSetting)
 {
     tray.sync();
     EXPECT_TRUE(tray.isShown());
@@ -98,14 +94,41 @@ TEST_F(MenuBarTrayTest, IconIsTheApplicationsGlyphInTheTextColour)
     EXPECT_TRUE(drawn);
 }
 
-TEST_F(MenuBarTrayTest, AbsentWithoutATray)
+// The icon is made whether or not a tray is there now (here there is none), so that a tray that
+// comes later shows it; hidden by the setting, it goes.
+TEST_F(MenuBarTrayTest, MadeWithoutATrayAndNotWhenHidden)
 {
-    available = false;
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     tray.sync();
+    EXPECT_TRUE(tray.isShown());
+    ASSERT_NE(tray.trayIcon(), nullptr);
+    EXPECT_TRUE(tray.trayIcon()->isVisible());
+    UserDefaults::standard().set(vesk::settings::showMenuBarIcon, false);
     EXPECT_FALSE(tray.isShown());
-    // Nor is its menu made: a menu is the first widget, and starts the widget machinery with it.
-    for (QWidget *widget : QApplication::allWidgets())
-        EXPECT_EQ(qobject_cast<QMenu *>(widget), nullptr);
+    EXPECT_EQ(tray.trayIcon(), nullptr);
+}
+
+// The shortcuts the menu shows work while it is open, as a click on their item does.
+TEST_F(MenuBarTrayTest, TheOpenMenuAnswersTheShortcutsItShows)
+{
+    QMenu &menu = tray.menu();
+    auto press = [&](QKeyCombination keys) {
+        menu.popup(QPoint(10, 10));
+        QKeyEvent event(QEvent::KeyPress, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendEvent(&menu, &event);
+    };
+    press(Qt::Key_Q);  // without Ctrl: nothing
+    EXPECT_EQ(quits, 0);
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+
+    press(Qt::CTRL | Qt::Key_Comma);
+    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(menu.isVisible()) << "closed as by a click";
+    press(Qt::CTRL | Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(settings, 1);
+    EXPECT_FALSE(menu.isVisible());
 }
 
 }  // namespace

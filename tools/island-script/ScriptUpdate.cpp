@@ -71,10 +71,13 @@ void ScriptUpdate::makeUpdater()
 {
     const QString home = QDir::homePath();
     const std::string bundle = (home + "/Apps/Vesk").toStdString();
-    writeFile(QString::fromStdString(bundle) + "/Info.json",
-              bundleInfo(hasVersion_ ? std::optional(bundleVersion_) : std::nullopt,
-                         hasBuild_ ? std::optional(bundleBuild_) : std::nullopt));
-    sim_.bundle.setPath(bundle);
+    sim_.bundle.setInstallKind(installKind_);
+    if (installKind_ == InstallKind::bundle) {
+        writeFile(QString::fromStdString(bundle) + "/Info.json",
+                  bundleInfo(hasVersion_ ? std::optional(bundleVersion_) : std::nullopt,
+                             hasBuild_ ? std::optional(bundleBuild_) : std::nullopt));
+        sim_.bundle.setPath(bundle);
+    }
     sim_.bundle.setVersion(hasVersion_ ? nlohmann::json(bundleVersion_) : nlohmann::json());
     sim_.bundle.setBuild(hasBuild_ ? nlohmann::json(bundleBuild_) : nlohmann::json());
     // The environment's switches as the application reads them, on the simulated world.
@@ -108,6 +111,11 @@ bool ScriptUpdate::execute(const std::string &verb, const std::string &line, siz
         bundleVerb(line, pos);
         return true;
     }
+    if (verb == "install") {
+        world_.requireNotStarted(verb);
+        installVerb(line, pos);
+        return true;
+    }
     if (verb != "serve" && verb != "update")
         return false;
     world_.requireStarted(verb);
@@ -128,6 +136,18 @@ void ScriptUpdate::bundleVerb(const std::string &line, size_t &pos)
     hasBuild_ = build != "-";
     bundleVersion_ = version;
     bundleBuild_ = build;
+}
+
+void ScriptUpdate::installVerb(const std::string &line, size_t &pos)
+{
+    static const std::map<std::string, InstallKind> kinds = {{"bundle", InstallKind::bundle},
+                                                             {"package", InstallKind::package},
+                                                             {"make-install", InstallKind::makeInstall},
+                                                             {"build-tree", InstallKind::buildTree}};
+    const auto kind = kinds.find(script::nextWord(line, pos));
+    if (kind == kinds.end() || !script::rest(line, pos).empty())
+        throw ScriptError("install takes bundle, package, make-install or build-tree");
+    installKind_ = kind->second;
 }
 
 void ScriptUpdate::serveVerb(const std::string &line, size_t &pos)

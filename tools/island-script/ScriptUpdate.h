@@ -18,7 +18,7 @@ public:
     explicit ScriptUpdate(ScriptWorld &world);
     ~ScriptUpdate() override;
 
-    // `bundle` before start; `serve` and `update ...` (but `update phase`, the settings' own) after
+    // `bundle` and `install` before start; `serve` and `update ...` (but `update phase`, the settings' own) after
     // it. At `start` it makes the updater, before the islands that read it, and lets the runner go
     // on. Throws ScriptError for bad arguments.
     bool execute(const std::string &verb, const std::string &line, size_t &pos) override;
@@ -29,6 +29,7 @@ public:
 private:
     void makeUpdater();
     void bundleVerb(const std::string &line, size_t &pos);
+    void installVerb(const std::string &line, size_t &pos);
     void serveVerb(const std::string &line, size_t &pos);
     void updateVerb(const std::string &line, size_t &pos);
 
@@ -38,6 +39,7 @@ private:
     std::string bundleVersion_ = "1.0";
     std::string bundleBuild_ = "0";
     bool hasVersion_ = true, hasBuild_ = true;
+    vesk::InstallKind installKind_ = vesk::InstallKind::bundle;
     long long manifestBuild_ = 0;  // the build of the last manifest served
     bool quit_ = false;
     vesk::WorkItem quitItem_;

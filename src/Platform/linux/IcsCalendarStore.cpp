@@ -926,7 +926,8 @@ IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbac
 }
 
 IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Limits limits)
-    : loader_(std::make_shared<Loader>()), context_(std::make_unique<QObject>()), zone_(std::move(zone))
+    : loader_(std::make_shared<Loader>()), context_(std::make_unique<QObject>()), zone_(std::move(zone)),
+      ownFolder_(roots.own)
 {
     loader_->roots = std::move(roots);
     loader_->palette = std::move(fallbackColours);

@@ -55,6 +55,9 @@ public:
     std::vector<StoredEvent> events(double from, double to) const override;
     // Reads what the watches reported (and looks at the folders that have none).
     void reload() override;
+    int calendarCount() const override { return int(sources_.size()); }
+    // The roots' own folder (each subfolder and .ics file in it a calendar).
+    QString ownFolder() const override { return ownFolder_; }
 
     // Blocks until the loader has answered every request made so far and takes its answers (tools
     // and tests).
@@ -81,6 +84,7 @@ private:
     std::unique_ptr<QObject> context_;  // main-thread receiver of the loader's answers
     std::unique_ptr<QSocketNotifier> notifier_;
     QTimeZone zone_;
+    QString ownFolder_;
     std::vector<StoredEvent> records_;
     QStringList sources_;  // the calendars in store order, as the latest answer listed them
     QHash<QString, std::vector<StoredEvent>> bySource_;

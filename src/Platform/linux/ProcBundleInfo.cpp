@@ -28,11 +28,13 @@ ProcBundleInfo::ProcBundleInfo(const std::string &executable)
             path_ = folder.toStdString();
             version_ = std::move(record->version);
             build_ = std::move(record->build);
+            kind_ = InstallKind::bundle;
             return;
         }
     }
     version_ = VESK_VERSION;
     build_ = std::to_string(VESK_BUILD);
+    kind_ = installKindOutsideBundle(executable);
 }
 
 }  // namespace vesk

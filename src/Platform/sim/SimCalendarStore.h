@@ -18,6 +18,8 @@ public:
     std::vector<StoredEvent> events(double from, double to) const override;
     // Holds nothing to read again; counts the requests.
     void reload() override { ++reloads_; }
+    int calendarCount() const override { return calendars_; }
+    QString ownFolder() const override { return folder_; }
 
     // A new status; requests grant again (see setGrantsRequests).
     void setStatus(CalendarAccess status)
@@ -27,6 +29,12 @@ public:
     }
     // With false, a request while nothing is decided finds nothing and leaves it undecided.
     void setGrantsRequests(bool grants) { grantsRequests_ = grants; }
+    // The calendars it says it reads, and their folder (none at first).
+    void setCalendars(int count, QString folder)
+    {
+        calendars_ = count;
+        folder_ = std::move(folder);
+    }
     int requestCount() const { return requests_; }
     int reloadCount() const { return reloads_; }
     void add(StoredEvent event);
@@ -38,6 +46,8 @@ private:
     int requests_ = 0;
     int reloads_ = 0;
     bool grantsRequests_ = true;
+    int calendars_ = 0;
+    QString folder_;
 };
 
 }  // namespace vesk

@@ -99,6 +99,8 @@ std::string Updater::currentVersion() const { return bundleVersion(config_.bundl
 
 std::int64_t Updater::currentBuild() const { return bundleBuild(config_.bundle->build()); }
 
+InstallKind Updater::installKind() const { return config_.bundle->installKind(); }
+
 void Updater::readPendingWhatsNew()
 {
     // Untrusted: whatever another version (or a hand edit) left there.
@@ -180,8 +182,8 @@ void Updater::start()
         });
         watchBundle(*bundle);
     }
-    if (currentBuild() < 2 && !config_.debugSwitch)
-        return;  // a developer's build: no checks, no timer, no wake observer
+    if ((currentBuild() < 2 || installKind() != InstallKind::bundle) && !config_.debugSwitch)
+        return;  // a developer's build or a package: no checks, no timer, no wake observer
     started_ = true;
     if (automaticUpdates())
         check(false);

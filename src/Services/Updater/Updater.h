@@ -24,6 +24,7 @@ class QFileSystemWatcher;
 namespace vesk {
 
 class BundleInfo;
+enum class InstallKind;
 
 // The self-updater: checks the update server's manifest 5 s after launch, every six hours and on
 // wake, downloads a newer signed archive and accepts it only when its digest and signature match,
@@ -140,9 +141,12 @@ public:
     // The running version ("1.0" when the bundle says nothing) and build (0 likewise).
     std::string currentVersion() const;
     std::int64_t currentBuild() const;
+    // How the running program was installed: only a bundle is updated from here.
+    InstallKind installKind() const;
 
     // Begins automatic checking (5 s after launch): at once when "automaticUpdates" is on, then
-    // every six hours and on wake. Builds below 2 never check unless VESK_DEBUG_UPDATE is set.
+    // every six hours and on wake. Builds below 2, and a program not run from a bundle (nothing here
+    // could replace it), never check unless VESK_DEBUG_UPDATE is set.
     // Run from a bundle, it also watches the bundle's folder: when another instance (another
     // display's) installed a newer build there, this one starts the new program once it has
     // quit, and quits.

@@ -92,14 +92,17 @@ std::vector<MenuItem> contextMenu(const NotchViewSlots &s)
                      [showSettings] {
                          if (showSettings)
                              showSettings();
-                     }},
+                     },
+                     false, QString(), QKeySequence(Qt::CTRL | Qt::Key_Comma)},
             MenuItem::divider(),
-            MenuItem{QStringLiteral("Quit Vesk"), [quit] {
+            MenuItem{QStringLiteral("Quit Vesk"),
+                     [quit] {
                          if (quit)
                              quit();
                          else
                              QCoreApplication::quit();
-                     }}};
+                     },
+                     false, QString(), QKeySequence(Qt::CTRL | Qt::Key_Q)}};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "Model/NotchViewModel.h"
 #include "Views/Diagnostics/LayerDump.h"
 #include "Views/Island/IslandAccessibility.h"
+#include "Views/Island/MenuShortcuts.h"
 #include "Views/Island/NotchView.h"
 #include "Views/Island/NotchViewModelBinding.h"
 #include "Views/Island/PeekView.h"
@@ -59,6 +60,7 @@ void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at)
         QString title = oneLine(item.title);
         title.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *action = item.symbol.isEmpty() ? menu->addAction(title) : menu->addAction(menuIcon(item.symbol), title);
+        action->setShortcut(item.shortcut);
         if (item.action)
             QObject::connect(action, &QAction::triggered, menu, item.action);
     }
@@ -67,6 +69,7 @@ void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at)
     // rather than give it a tile.
     if (QGuiApplication::platformName() == QLatin1String("wayland"))
         menu->setFixedSize(menu->sizeHint());
+    answerShortcutsWhileOpen(*menu);
     menu->popup(at.toPoint());
 }
 }  // namespace

@@ -3,13 +3,16 @@
 #include "Base/Log.h"
 #include "Model/Defaults.h"
 #include "Model/NotchViewModel.h"
-#include "Platform/AccessibilityTrust.h"
 #include "Platform/CalendarStore.h"
 #include "Platform/LoginItem.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Island/IslandHover.h"
 #include "Views/Island/NotchView.h"
 #include "Views/Onboarding/TourKit.h"
+#include "Views/Settings/PaneKit/PaneForm.h"
+
+#include <QDir>
+#include <QUrl>
 
 namespace vesk {
 
@@ -19,49 +22,28 @@ namespace {
 
 // What the rows show, read at one tick.
 struct AccessStates {
-    CalendarAccess calendar = CalendarAccess::notDetermined;
-    bool trusted = false;
+    int calendars = 0;
+    QString calendarFolder;
     bool loginEnabled = false;
     bool replacesHUD = false;
 
     static AccessStates now()
     {
-        return {calendarStore().authorizationStatus(), accessibilityTrust().isTrusted(),
-                loginItem().status() == LoginItem::Status::enabled, UserDefaults::standard().value(settings::replaceSystemHUD)};
+        const CalendarStore &store = calendarStore();
+        return {store.calendarCount(), store.ownFolder(), loginItem().status() == LoginItem::Status::enabled,
+                UserDefaults::standard().value(settings::replaceSystemHUD)};
     }
 };
 
-Element plainButton(const char *title, std::function<void()> action)
+Element calendarRow(const AccessStates &s, NotchViewModel *model)
 {
-    return view(TourButton{QString::fromLatin1(title), std::nullopt, false, std::move(action)});
-}
-
-Element calendarAccessory(CalendarAccess access, NotchViewModel *model)
-{
-    switch (access) {
-    case CalendarAccess::fullAccess: return Granted();
-    case CalendarAccess::notDetermined:
-        return plainButton("Allow", [model] {
-            if (model)
-                model->calendar().requestAccess();
-        });
-    case CalendarAccess::restricted:
-    case CalendarAccess::denied:
-    case CalendarAccess::writeOnly: break;
-    }
-    return plainButton("Open", [] { AccessStep::openPrivacy(QString::fromLatin1(AccessStep::calendarAnchor)); });
-}
-
-Element accessibilityAccessory(const AccessStates &s)
-{
-    if (s.replacesHUD && s.trusted)
-        return Granted();
-    const bool trustedAtTick = s.trusted;
-    return plainButton(s.replacesHUD ? "Open" : "Allow", [trustedAtTick] {
-        UserDefaults::standard().set(settings::replaceSystemHUD, true);
-        if (!trustedAtTick)
-            accessibilityTrust().request([](bool) {});
-    });
+    Element openFolder;
+    if (!s.calendarFolder.isEmpty())
+        openFolder = view(TourButton{QStringLiteral("Open Folder"), std::nullopt, false,
+                                     [folder = s.calendarFolder, model] { AccessStep::openCalendarFolder(folder, model); }});
+    return AccessRow(QStringLiteral("calendar"), QStringLiteral("Calendar"),
+                     AccessStep::calendarSources(s.calendarFolder, QDir::homePath()), openFolder,
+                     AccessStep::calendarCount(s.calendars));
 }
 
 void setLaunchAtLogin(bool on)
@@ -73,10 +55,11 @@ void setLaunchAtLogin(bool on)
 
 Element rows(const AccessStates &s, NotchViewModel *model)
 {
-    return StepCard({AccessRow(QStringLiteral("calendar"), QStringLiteral("Calendar"), QStringLiteral("Your events in the notch"),
-                               calendarAccessory(s.calendar, model)),
-                     AccessRow(QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Accessibility"),
-                               QStringLiteral("Hide the system volume and brightness HUD"), accessibilityAccessory(s)),
+    return StepCard({calendarRow(s, model),
+                     AccessRow(QStringLiteral("speaker.wave.2.fill"), QStringLiteral("Replace the system volume and brightness HUD"),
+                               QStringLiteral("Your volume and brightness keys show my readouts"),
+                               view(IslandSwitch{s.replacesHUD,
+                                                 [](bool on) { UserDefaults::standard().set(settings::replaceSystemHUD, on); }})),
                      AccessRow(QStringLiteral("power"), QStringLiteral("Launch at login"),
                                QStringLiteral("Ready whenever you start your computer"),
                                view(IslandSwitch{s.loginEnabled, setLaunchAtLogin}))});
@@ -84,7 +67,29 @@ Element rows(const AccessStates &s, NotchViewModel *model)
 
 }  // namespace
 
-void AccessStep::openPrivacy(const QString &anchor) { accessibilityTrust().openPrivacySettings(anchor.toStdString()); }
+QString AccessStep::calendarSources(const QString &folder, const QString &home)
+{
+    if (folder.isEmpty())
+        return QStringLiteral("From vdirsyncer folders");
+    QString shown = folder;
+    if (!home.isEmpty() && home != QLatin1String("/") && (folder == home || folder.startsWith(home + u'/')))
+        shown = QStringLiteral("~") + folder.mid(home.size());
+    return QStringLiteral("From %1 and vdirsyncer").arg(shown);
+}
+
+QString AccessStep::calendarCount(int count)
+{
+    return count <= 0 ? QStringLiteral("none found yet") : QStringLiteral("%1 found").arg(count);
+}
+
+void AccessStep::openCalendarFolder(const QString &folder, NotchViewModel *model)
+{
+    if (!QDir().mkpath(folder))
+        log("could not make the calendar folder " + folder.toStdString());
+    PaneForm::openLink(QUrl::fromLocalFile(folder));
+    if (model)
+        model->calendar().requestAccess();
+}
 
 Element AccessStep::body(const Env &env) const
 {

@@ -8,8 +8,9 @@ namespace vesk {
 
 class NotchViewModel;
 
-// The tour's permissions page: calendar access, taking the media keys (Accessibility) and
-// launching at login, each a row with its current state. The states are read afresh on every
+// The tour's page of things Vesk can do beyond the island itself: the calendars it reads (how
+// many, from where, and a button that opens their folder), taking over the volume and brightness
+// HUD (a switch over that setting) and launching at login. The rows are read afresh on every
 // redraw and, while the page is visible, every second; hidden, the rows wait an hour between
 // reads (so in practice nothing polls).
 struct AccessStep {
@@ -18,11 +19,14 @@ struct AccessStep {
     kit::Element body(const kit::Env &env) const;
     friend bool operator==(const AccessStep &, const AccessStep &) = default;
 
-    // Shows the desktop's privacy settings at `anchor`. Linux has no such page: the platform
-    // service does nothing (the simulated one records the anchor).
-    static void openPrivacy(const QString &anchor);
+    // The calendar row's texts: where calendars come from (the folder as the user would type it,
+    // "~" for the home folder), and how many were found.
+    static QString calendarSources(const QString &folder, const QString &home);
+    static QString calendarCount(int count);
+    // Makes the calendar folder when it is missing and shows it in the file manager; the store
+    // looks again so that it watches a folder made just now.
+    static void openCalendarFolder(const QString &folder, NotchViewModel *model);
 
-    static constexpr const char *calendarAnchor = "Privacy_Calendars";
     static constexpr double visiblePeriod = 1;  // seconds between reads while shown
 };
 

@@ -69,7 +69,7 @@ const std::vector<FeaturesStep::Feature> &FeaturesStep::features()
         {QStringLiteral("Volume & Brightness"), QStringLiteral("speaker.wave.2.fill"), palette::blue, QStringLiteral("Clean readouts in the notch")},
         {QStringLiteral("Lock Screen"), QStringLiteral("lock.fill"), palette::indigo, QStringLiteral("Your music while locked")},
         {QStringLiteral("Extensions"), QStringLiteral("puzzlepiece.extension.fill"), palette::purple, QStringLiteral("Claude Code, System Stats")},
-        {QStringLiteral("Your Way"), QStringLiteral("slider.horizontal.3"), palette::gray, QStringLiteral("Glass, size and more")},
+        {QStringLiteral("Your Way"), QStringLiteral("slider.horizontal.3"), palette::gray, QStringLiteral("Size, shadow and more")},
     };
     return table;
 }

@@ -3,6 +3,8 @@
 #include "Model/IslandTypes.h"
 #include "Model/Motion.h"
 #include "Model/NotchViewModel.h"
+#include "Platform/BundleInfo.h"
+#include "Services/Updater/Updater.h"
 #include "Views/Island/IslandHover.h"
 #include "Views/Onboarding/AccessStep.h"
 #include "Views/Onboarding/FeaturesStep.h"
@@ -29,11 +31,13 @@ Element plainButton(const char *title, std::function<void()> action)
     return view(TourButton{QString::fromLatin1(title), std::nullopt, false, std::move(action)});
 }
 
-// One dot per middle page; the current one is wide and bright.
-Element pageDots(Page current)
+// One dot per middle page the tour shows; the current one is wide and bright.
+Element pageDots(const OnboardingIslandView &tour, Page current)
 {
     Elements dots;
     for (int raw = int(Page::features); raw <= int(Page::updates); ++raw) {
+        if (!tour.offers(Page(raw)))
+            continue;
         const bool isCurrent = raw == int(current);
         dots.push_back(Fill(Capsule(), Color::white(isCurrent ? currentDotOpacity : dotOpacity))
                            .frame(isCurrent ? currentDotWidth : dotWidth, dotHeight));
@@ -54,6 +58,28 @@ std::optional<Page> OnboardingIslandView::pageFromRaw(int raw)
 
 Page OnboardingIslandView::currentPage(std::optional<int> stored) { return pageFromRaw(stored.value_or(0)).value_or(Page::welcome); }
 
+bool OnboardingIslandView::offers(Page page) const
+{
+    if (page != Page::updates)
+        return true;
+    const Updater *updater = model ? model->services().updater : nullptr;
+    return updater && updater->installKind() == InstallKind::bundle;
+}
+
+std::optional<Page> OnboardingIslandView::neighbour(Page page, int direction) const
+{
+    for (int raw = int(page) + direction; raw >= 0 && raw < pageCount; raw += direction)
+        if (offers(Page(raw)))
+            return Page(raw);
+    return std::nullopt;
+}
+
+Page OnboardingIslandView::shownPage(std::optional<int> stored) const
+{
+    const Page page = currentPage(stored);
+    return offers(page) ? page : neighbour(page, 1).value_or(Page::done);
+}
+
 QString OnboardingIslandView::caseName(Page page)
 {
     static const char *names[] = {"welcome", "features", "gestures", "music", "activities", "access", "updates", "done"};
@@ -69,7 +95,7 @@ Element OnboardingIslandView::content(Page page) const
     case Page::music: return view(MusicStep{});
     case Page::activities: return view(ActivitiesStep{});
     case Page::access: return view(AccessStep{model});
-    case Page::updates: return view(UpdatesStep{});
+    case Page::updates: return offers(page) ? view(UpdatesStep{}) : Element();
     case Page::done: return view(DoneStep{});
     }
     return Empty();
@@ -78,7 +104,6 @@ Element OnboardingIslandView::content(Page page) const
 Element OnboardingIslandView::footer(Page page) const
 {
     NotchViewModel *island = model;
-    const int raw = int(page);
     auto moveTo = [island](int target) {
         return [island, target] {
             if (island)
@@ -97,10 +122,10 @@ Element OnboardingIslandView::footer(Page page) const
         leading = Fill(Color::clear()).frame(1, 1).allowsHitTesting(false);
         trailing = arrowButton("Start Vesk", finish);
     } else {
-        leading = plainButton("Back", moveTo(raw - 1));
-        dots = pageDots(page);
+        leading = plainButton("Back", moveTo(int(neighbour(page, -1).value_or(Page::welcome))));
+        dots = pageDots(*this, page);
         secondSpacer = Spacer();
-        trailing = arrowButton("Next", moveTo(raw + 1));
+        trailing = arrowButton("Next", moveTo(int(neighbour(page, 1).value_or(Page::done))));
     }
     return HStack({.alignment = Alignment::center(), .spacing = 8}, leading, Spacer(), dots, secondSpacer, trailing)
         .frame(std::nullopt, footerHeight);
@@ -145,7 +170,7 @@ Element OnboardingIslandView::body(const Env &env) const
 {
     Q_ASSERT(model);
     const bool isVisible = env[isIslandLayerVisible];
-    const Page current = currentPage(model->onboardingPage().get());
+    const Page current = shownPage(model->onboardingPage().get());
     Elements layers;
     for (int raw = 0; raw < pageCount; ++raw)
         layers.push_back(pageLayer(Page(raw), Page(raw) == current, isVisible));

@@ -14,7 +14,8 @@ class NotchViewModel;
 // live at once in one stack, identified by page; moving changes only which one is shown (opacity,
 // scale, hits and each page's `isIslandLayerVisible`), so no page is built again and a page that
 // is not current does no timed work. The page machine's only state is the model's
-// `onboardingPage`: the buttons write it, nothing here keeps a page of its own.
+// `onboardingPage`: the buttons write it, nothing here keeps a page of its own. "Back", "Next"
+// and the dots skip a page the install does not offer.
 struct OnboardingIslandView {
     enum class Page : int { welcome, features, gestures, music, activities, access, updates, done };
     static constexpr int pageCount = 8;
@@ -26,9 +27,18 @@ struct OnboardingIslandView {
 
     // 0...7 are pages; anything else is none.
     static std::optional<Page> pageFromRaw(int raw);
-    // The page shown for a stored value: absent counts as 0, and no page shows `welcome`.
+    // The page a stored value names: absent counts as 0, and no page is `welcome`.
     static Page currentPage(std::optional<int> stored);
     static QString caseName(Page page);
+
+    // Whether the tour shows `page` on this install: the updates page only where Vesk updates
+    // itself (a bundle); a package or a build is updated from where it came.
+    bool offers(Page page) const;
+    // The nearest page the tour shows after (`direction` 1) or before (-1) `page`.
+    std::optional<Page> neighbour(Page page, int direction) const;
+    // The page shown for a stored value: `currentPage`, or the next shown page after one the
+    // install does not offer.
+    Page shownPage(std::optional<int> stored) const;
 
     // A page's step view.
     kit::Element content(Page page) const;

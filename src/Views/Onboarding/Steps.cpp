@@ -39,7 +39,7 @@ Element WelcomeStep::body(const Env &) const
 {
     return centredColumn(6, {view(Mascot{StepMetrics::welcomeMascot}).padding(Edges::bottomOnly(6)),
                              Text(QStringLiteral("Hi, I'm Vesk!"), Font::system(17, Weight::bold)),
-                             MultilineText(QStringLiteral("I live in your notch. Let me show you what I can do."),
+                             MultilineText(QStringLiteral("I live at the top of your screen. Let me show you what I can do."),
                                            Font::system(12), Color::white(0.6))
                                  .multilineTextAlignment(TextAlignment::center)});
 }

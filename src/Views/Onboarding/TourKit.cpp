@@ -154,10 +154,14 @@ Element StepToggle(const QString &symbol, const QString &title, const Binding<bo
     return StepToggle(symbol, title, binding.get(), [binding](bool on) { binding.set(on); });
 }
 
-Element AccessRow(const QString &symbol, const QString &title, const QString &detail, Element accessory)
+Element AccessRow(const QString &symbol, const QString &title, const QString &detail, Element accessory,
+                  const QString &note)
 {
-    const Element words = VStack({.alignment = Alignment::leading(), .spacing = 0},
-                                 Text(title, Font::system(12, Weight::medium)),
+    Element heading = Text(title, Font::system(12, Weight::medium));
+    if (!note.isEmpty())
+        heading = HStack({.alignment = Alignment::bottom(), .spacing = 6}, heading,
+                         Text(note, Font::system(10, Weight::medium), Color::white(0.5)));
+    const Element words = VStack({.alignment = Alignment::leading(), .spacing = 0}, heading,
                                  Text(detail, Font::system(10), Color::white(0.5)))
                               .layoutPriority(1);
     // The words and the accessory share the row before the spacer takes what is left.
@@ -166,18 +170,6 @@ Element AccessRow(const QString &symbol, const QString &title, const QString &de
                             .padding(Edges::horizontal(12))
                             .frame(std::nullopt, accessRowHeight);
     return tourRow(row, title);
-}
-
-Element Granted()
-{
-    return HStack({.alignment = Alignment::center(), .spacing = 4}, Symbol(QStringLiteral("checkmark"), 11, Weight::semibold),
-                  Text(QStringLiteral("Granted")))
-        .font(Font::system(11, Weight::semibold))
-        .foreground(Color::white(0.7))
-        .padding(Edges::horizontal(9))
-        .frame(std::nullopt, 22)
-        .background(Fill(Capsule(), Color::white(0.1)))
-        .allowsHitTesting(false);
 }
 
 Element tourRow(Element row, const QString &title) { return row.debugName(QString::fromLatin1(rowNamePrefix) + title); }

@@ -90,11 +90,10 @@ kit::Element StepCard(kit::Elements rows);
 kit::Element StepToggle(const QString &symbol, const QString &title, bool isOn, std::function<void(bool)> setOn);
 kit::Element StepToggle(const QString &symbol, const QString &title, const Binding<bool> &binding);
 
-// A permission row: symbol, title over detail, and its accessory at the right.
-kit::Element AccessRow(const QString &symbol, const QString &title, const QString &detail, kit::Element accessory);
-
-// The "Granted" badge; not interactive.
-kit::Element Granted();
+// A row of the access page: symbol, title (and a dimmer note after it) over detail, and its
+// accessory at the right.
+kit::Element AccessRow(const QString &symbol, const QString &title, const QString &detail, kit::Element accessory,
+                       const QString &note = QString());
 
 // Tags a tour row with its title for the tree query (see TourMetrics::rowNamePrefix).
 kit::Element tourRow(kit::Element row, const QString &title);

@@ -27,6 +27,7 @@ const PaneInfo &info(Pane pane)
 }  // namespace
 
 QString title(Pane pane) { return QString::fromUtf8(info(pane).title); }
+QString windowTitle(Pane pane) { return title(pane) + QStringLiteral(" \u2014 Vesk Settings"); }
 QString caseName(Pane pane) { return QString::fromUtf8(info(pane).caseName); }
 QString symbol(Pane pane) { return QString::fromUtf8(info(pane).symbol); }
 kit::Color tint(Pane pane) { return info(pane).tint; }

@@ -40,6 +40,9 @@ inline constexpr std::array allPanes = {VESK_SETTINGS_PANES(VESK_PANE_VALUE)};
 
 // The pane's title ("General", "Now Playing", ...), its raw value.
 QString title(Pane pane);
+// The window's title on that pane: the pane, then whose settings they are ("General — Vesk
+// Settings"), as task bars and window switchers show a program's preferences.
+QString windowTitle(Pane pane);
 // The case name ("general", "nowPlaying", ...).
 QString caseName(Pane pane);
 QString symbol(Pane pane);

@@ -35,7 +35,7 @@ QIcon symbolIcon(const char *name, double size, const QColor &color, double dpr)
 SettingsWindow::SettingsWindow(std::unique_ptr<SettingsView::Selection> selection, PaneContext context, QWidget *parent)
     : QMainWindow(parent), selection_(std::move(selection)), context_(std::move(context))
 {
-    setWindowTitle(SettingsView::title(selection_->pane().peek()));
+    setWindowTitle(SettingsView::windowTitle(selection_->pane().peek()));
     setWindowIcon(windowIcon());
     setMinimumSize(640, 480);
     resize(760, 640);
@@ -63,7 +63,7 @@ SettingsWindow::SettingsWindow(std::unique_ptr<SettingsView::Selection> selectio
     observers_.push_back(selection_->back().observe([this] { historyChanged(); }));
     observers_.push_back(selection_->forward().observe([this] { historyChanged(); }));
     settings_ = UserDefaults::standard().changed.connect([this] { refreshFrost(); });
-    selection_->onChange = [this](Pane pane) { setWindowTitle(SettingsView::title(pane)); };
+    selection_->onChange = [this](Pane pane) { setWindowTitle(SettingsView::windowTitle(pane)); };
 
     showPane();
     historyChanged();

@@ -21,7 +21,7 @@ class PaneScaffold;
 
 // The settings window: a sidebar of the panes under a search field, the selected pane beside it,
 // and a toolbar with back and forward, the pane's icon and title and, on Notch only, the island's
-// frost slider. The window title follows the pane. It owns its selection; closing it is the
+// frost slider. The window title names the pane and Vesk. It owns its selection; closing it is the
 // host's business.
 class SettingsWindow : public QMainWindow {
 public:

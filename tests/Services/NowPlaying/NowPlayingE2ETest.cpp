@@ -18,6 +18,7 @@
 #include <optional>
 
 using nlohmann::json;
+using vesk::test::PrivateDisplay;
 using vesk::test::waitFor;
 
 namespace {
@@ -57,34 +58,6 @@ QStringList commandLine(qint64 pid)
         words << QString::fromUtf8(word);
     return words;
 }
-
-// An X server of the test's own: vesk's islands stay off the screen that other tests look at.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        server_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                               QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                               QStringLiteral("tcp")});
-        QByteArray out;
-        waitFor([&] {
-            out += server_.readAllStandardOutput();
-            return out.contains('\n') || server_.state() == QProcess::NotRunning;
-        });
-        if (out.contains('\n'))
-            name_ = QStringLiteral(":") + QString::fromUtf8(out).trimmed();
-    }
-    ~PrivateDisplay()
-    {
-        server_.terminate();
-        server_.waitForFinished(3000);
-    }
-    QString name() const { return name_; }
-
-private:
-    QProcess server_;
-    QString name_;
-};
 
 const QString loader = QStringLiteral(
     "my $h = DynaLoader::dl_load_file($ARGV[0], 0) or die DynaLoader::dl_error();\n"

@@ -6,7 +6,9 @@
 
 #include "VeskVersion.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -197,6 +199,34 @@ TEST(BundleInfoTest, TheBundleIsTheFolderAboveBinWithOurInfo)
     EXPECT_EQ(with.build(), "9");
     const ProcBundleInfo elsewhere(root + "/libexec/vesk");
     EXPECT_EQ(elsewhere.bundlePath(), std::nullopt);
+}
+
+TEST(BundleInfoTest, OutsideABundleTheInstallIsToldByWhatLiesBesideTheProgram)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    auto touch = [](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly);
+    };
+    // A package: /usr/bin/vesk with its libraries and nothing else.
+    ASSERT_TRUE(touch(root + "/usr/lib/vesk/TrackWatch.so"));
+    EXPECT_EQ(ProcBundleInfo((root + "/usr/bin/vesk").toStdString()).installKind(), InstallKind::package);
+    // `make install`: its list of installed files under PREFIX/lib/vesk.
+    ASSERT_TRUE(touch(root + "/home/ann/.local/lib/vesk/installed-files"));
+    EXPECT_EQ(ProcBundleInfo((root + "/home/ann/.local/bin/vesk").toStdString()).installKind(), InstallKind::makeInstall);
+    // The build tree: the program at the top of the build folder, beside CMakeCache.txt.
+    ASSERT_TRUE(touch(root + "/src/vesk/build/CMakeCache.txt"));
+    EXPECT_EQ(ProcBundleInfo((root + "/src/vesk/build/vesk").toStdString()).installKind(), InstallKind::buildTree);
+    // A bundle wins over a list of installed files beside it.
+    ASSERT_TRUE(touch(root + "/opt/Vesk/lib/vesk/installed-files"));
+    QFile info(root + "/opt/Vesk/Info.json");
+    ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+    info.write(R"({"identifier":"example.vesk.Vesk","version":"2.0","build":"9"})");
+    info.close();
+    EXPECT_EQ(ProcBundleInfo((root + "/opt/Vesk/bin/vesk").toStdString()).installKind(), InstallKind::bundle);
+    EXPECT_EQ(ProcBundleInfo(std::string()).installKind(), InstallKind::package);
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include "Platform/BundleInfo.h"
 #include "UpdaterTestSupport.h"
 
 #include "Services/Updater/UpdateTexts.h"
@@ -49,6 +50,27 @@ TEST_F(UpdaterTest, AnyDebugSwitchValueStartsChecksAtBuildOne)
     EXPECT_EQ(updater().requestCount(), 2);
     wake();
     EXPECT_EQ(updater().requestCount(), 3);
+}
+
+// Nothing could replace a package, a `make install` or a build tree: they never check, at any
+// build, unless the debug switch asks.
+TEST_F(UpdaterTest, OnlyABundleChecks)
+{
+    serveRelease();
+    for (InstallKind kind : {InstallKind::package, InstallKind::makeInstall, InstallKind::buildTree}) {
+        bundle.setInstallKind(kind);
+        Updater elsewhere(config());
+        elsewhere.start();
+        time.advance(6 * 3600 + 1);
+        wake();
+        time.flush();
+        EXPECT_EQ(elsewhere.requestCount(), 0) << int(kind);
+        EXPECT_FALSE(elsewhere.isStarted()) << int(kind);
+    }
+    debugSwitch = "";
+    Updater asked(config());
+    asked.start();
+    EXPECT_EQ(asked.requestCount(), 1);
 }
 
 TEST_F(UpdaterTest, TimerAndWakeReadTheSettingWhenTheyFire)

@@ -6,6 +6,7 @@
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "TestSupport.h"
+#include "Views/Island/NotchView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,6 +48,10 @@ protected:
         const vesk::Screen screen = screens().screens().front();
         centre = int(screen.frame.center().x());
         model = NotchViewModel::makePrimary();
+        // The island's menu counts what it is asked to do (it reads the slots as the view is made).
+        savedSlots = NotchViewSlots::standard();
+        NotchViewSlots::standard().showSettings = [this] { ++settingsCalls; };
+        NotchViewSlots::standard().quit = [this] { ++quitCalls; };
         controller = NotchWindowController::forIsland(model, screen.displayNumber, IslandStyle::notch);
         panel = Window(controller->panel().window().nativeId());
         ASSERT_TRUE(waitFor([&] { return probe.isViewable(panel) && !controller->panel().isFading(); }));
@@ -56,7 +61,23 @@ protected:
     {
         controller.reset();
         model.reset();
+        NotchViewSlots::standard() = savedSlots;
         UserDefaults::setStandard(std::make_unique<UserDefaults>());
+    }
+
+    // Right-clicks the island and returns its menu once it is on the screen; null when none came.
+    QWidget *rightClickIsland()
+    {
+        // A fresh motion over the island, so the server hands the next click to the panel.
+        if (!xdotool({"mousemove", QString::number(centre), "6"}) || !xdotool({"mousemove_relative", "--", "0", "-1"})
+            || !waitFor([&] { return !controller->panel().ignoresMouseEvents(); }) || !xdotool({"click", "3"}))
+            return nullptr;
+        QWidget *popup = nullptr;
+        const bool shown = waitFor([&] {
+            popup = QApplication::activePopupWidget();
+            return popup && probe.isViewable(Window(popup->winId()));
+        });
+        return shown ? popup : nullptr;
     }
 
     test::X11Probe probe;
@@ -65,6 +86,8 @@ protected:
     int centre = 0;
     std::shared_ptr<NotchViewModel> model;
     std::unique_ptr<NotchWindowController> controller;
+    NotchViewSlots savedSlots;
+    int settingsCalls = 0, quitCalls = 0;
 };
 
 TEST_F(NotchWindowIntegrationTest, ClosedIslandIsBlackInsideItsOutlineWithTheDesktopAround)
@@ -117,16 +140,8 @@ TEST_F(NotchWindowIntegrationTest, SnapshotWithBackgroundComposesTheIslandOverTh
 
 TEST_F(NotchWindowIntegrationTest, RightClickOpensTheIslandsMenuAboveIt)
 {
-    // A fresh motion over the island, so the server hands the next click to the panel.
-    ASSERT_TRUE(xdotool({"mousemove", QString::number(centre), "6"}));
-    ASSERT_TRUE(xdotool({"mousemove_relative", "--", "0", "-1"}));
-    ASSERT_TRUE(waitFor([&] { return !controller->panel().ignoresMouseEvents(); }));
-    ASSERT_TRUE(xdotool({"click", "3"}));
-    QWidget *popup = nullptr;
-    ASSERT_TRUE(waitFor([&] {
-        popup = QApplication::activePopupWidget();
-        return popup && probe.isViewable(Window(popup->winId()));
-    }));
+    QWidget *popup = rightClickIsland();
+    ASSERT_NE(popup, nullptr) << "no menu on the screen";
     QStringList titles;
     for (QAction *action : popup->actions())
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
@@ -146,6 +161,24 @@ TEST_F(NotchWindowIntegrationTest, RightClickOpensTheIslandsMenuAboveIt)
     EXPECT_TRUE(waitFor([&] { return (turnsAbove = menuAbovePanel() ? turnsAbove + 1 : 0) >= 30; }))
         << "the island covered its own menu";
     popup->close();
+}
+
+// The menu shows Ctrl+, beside "Settings…" and Ctrl+Q beside "Quit Vesk"; pressed on the keyboard
+// while it is open they choose those items.
+TEST_F(NotchWindowIntegrationTest, TheIslandMenuAnswersTheShortcutsItShows)
+{
+    for (const char *keys : {"ctrl+comma", "ctrl+q"}) {
+        QWidget *popup = rightClickIsland();
+        ASSERT_NE(popup, nullptr) << keys << ": no menu on the screen";
+        QStringList shortcuts;
+        for (QAction *action : popup->actions())
+            shortcuts << action->shortcut().toString(QKeySequence::PortableText);
+        EXPECT_EQ(shortcuts, QStringList({QStringLiteral("Ctrl+,"), QString(), QStringLiteral("Ctrl+Q")}));
+        ASSERT_TRUE(xdotool({"key", QString::fromLatin1(keys)}));
+        EXPECT_TRUE(waitFor([&] { return !QApplication::activePopupWidget(); })) << keys << ": the menu stayed open";
+    }
+    EXPECT_EQ(settingsCalls, 1);
+    EXPECT_EQ(quitCalls, 1);
 }
 
 }  // namespace

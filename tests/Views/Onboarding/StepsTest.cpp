@@ -87,7 +87,7 @@ TEST_F(Steps, TheWelcomeAndDonePagesShowTheirTexts)
     show(0);
     const QStringList welcome = names(DrawnItem::Kind::text);
     EXPECT_TRUE(welcome.contains(QStringLiteral("Hi, I'm Vesk!")));
-    EXPECT_TRUE(welcome.contains(QStringLiteral("I live in your notch. Let me show you what I can do.")));
+    EXPECT_TRUE(welcome.contains(QStringLiteral("I live at the top of your screen. Let me show you what I can do.")));
     model->setOnboardingPage(7);
     settle();
     const QStringList done = names(DrawnItem::Kind::text);

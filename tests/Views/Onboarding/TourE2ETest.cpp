@@ -28,6 +28,9 @@ namespace {
 constexpr int tourWidth = 460;
 // The tour's page dots.
 constexpr int dotWidth = 5, currentDotWidth = 14, dotGap = 5;
+// The program runs from its build tree, which does not update itself: its tour has no updates
+// page, so five middle pages and five dots.
+constexpr int middlePages = 5;
 
 class TourE2ETest : public ::testing::Test {
 protected:
@@ -83,7 +86,7 @@ protected:
         return out;
     }
     // The page the tour's footer shows, read from the rows about `row`, the middle of the footer: on
-    // the six middle pages (1 to 6) the page dots, six capsules 5 apart, the current one 14 wide
+    // the middle pages (1 to 5) the page dots, five capsules 5 apart, the current one 14 wide
     // and bright and the others 5 wide and dim; on the done page (7) no dots and nothing left of
     // its one button; else 0, as on the welcome page (and for a moment while the dots move).
     std::optional<int> footerPage(const QRect &r, int row)
@@ -111,11 +114,11 @@ protected:
             }
             anything = anything || !runs.empty();
             darkLeft = darkLeft && std::all_of(runs.begin(), runs.end(), [&](const Run &run) { return run.start > middle; });
-            // Six runs in a row, 5 apart, give or take the edge pixels that antialiasing lights.
-            for (size_t first = 0; first + 6 <= runs.size(); ++first) {
+            // Five runs in a row, 5 apart, give or take the edge pixels that antialiasing lights.
+            for (size_t first = 0; first + middlePages <= runs.size(); ++first) {
                 int current = -1, wide = 0, narrow = 0;
                 bool spaced = true;
-                for (size_t i = first; i < first + 6; ++i) {
+                for (size_t i = first; i < first + middlePages; ++i) {
                     const Run &run = runs[i];
                     const int width = run.end - run.start;
                     if (i > first && std::abs(run.start - runs[i - 1].end - dotGap) > 2)
@@ -127,7 +130,7 @@ protected:
                         ++narrow;
                     }
                 }
-                if (spaced && wide == 1 && narrow == 5)
+                if (spaced && wide == 1 && narrow == middlePages - 1)
                     return current + 1;
             }
         }
@@ -188,12 +191,14 @@ TEST_F(TourE2ETest, AFreshStartShowsTheTourItsButtonsEndItAndTheNextStartShowsNo
     // inside its rounded end (the island's bottom edge, shaded by its rim, says less).
     const std::optional<int> y = whiteRunMiddle(r, right - 5);
     ASSERT_TRUE(y.has_value()) << "no trailing button on the first page";
-    for (int click = 0; click < 8; ++click) {
+    for (int click = 0; click <= middlePages + 1; ++click) {
         ASSERT_TRUE(showsTour()) << "still on the tour before click " << click;
         ASSERT_TRUE(xdotool({"mousemove", QString::number(x), QString::number(*y), "click", "1"}));
-        if (click < 7)
-            ASSERT_TRUE(waitFor([&] { return footerPage(r, *y) == click + 1; }, 10000))
-                << "page " << click + 1 << " after click " << click << "; the footer shows " << footerPage(r, *y).value_or(-1);
+        // The last middle page leads to the done page, 7.
+        const int page = click < middlePages ? click + 1 : 7;
+        if (click <= middlePages)
+            ASSERT_TRUE(waitFor([&] { return footerPage(r, *y) == page; }, 10000))
+                << "page " << page << " after click " << click << "; the footer shows " << footerPage(r, *y).value_or(-1);
         else
             ASSERT_TRUE(waitFor([&] { return !showsTour(); }, 10000)) << "\"Start Vesk\" ends the tour";
     }

@@ -2,7 +2,10 @@
 
 #include "App/SettingsHost.h"
 #include "Model/Defaults.h"
+#include "Platform/BundleInfo.h"
 #include "Views/Onboarding/Steps.h"
+
+#include <QDir>
 
 using namespace vesk;
 using namespace kit;
@@ -83,6 +86,37 @@ TEST_F(TourFrame, BackAndNextMoveOneStepWithoutWrapping)
     ASSERT_TRUE(click(QStringLiteral("Start Vesk")));
     EXPECT_FALSE(model->onboardingPage().peek());
     EXPECT_TRUE(finished);
+}
+
+// Only a bundle updates itself: on a package, a `make install` or a build tree the tour leaves
+// out its updates page, and the moves and the dots skip it.
+TEST_F(TourFrame, TheUpdatesPageIsOfferedOnlyOnABundle)
+{
+    const QString updatesTitle = QStringLiteral("Always the newest me.");
+    for (InstallKind kind : {InstallKind::bundle, InstallKind::package, InstallKind::makeInstall, InstallKind::buildTree}) {
+        SCOPED_TRACE(int(kind));
+        const bool bundle = kind == InstallKind::bundle;
+        installedAs(kind);
+        show(int(Page::access));
+        EXPECT_EQ(dotWidths(), bundle ? (std::vector<double>{5, 5, 5, 5, 14, 5}) : (std::vector<double>{5, 5, 5, 5, 14}));
+        ASSERT_TRUE(click(QStringLiteral("Next")));
+        EXPECT_EQ(model->onboardingPage().peek(), bundle ? int(Page::updates) : int(Page::done));
+        settle();
+        EXPECT_EQ(showsText(updatesTitle), bundle);
+        EXPECT_EQ(buttons(), bundle ? (QStringList{"Back", "Next"}) : (QStringList{"Start Vesk"}));
+        if (bundle) {
+            ASSERT_TRUE(click(QStringLiteral("Next")));
+            EXPECT_EQ(model->onboardingPage().peek(), int(Page::done));
+        }
+
+        // A start at the updates page (VESK_DEBUG_ONBOARDING=6) shows the page after it instead.
+        model->startOnboarding(int(Page::updates));
+        settle();
+        EXPECT_EQ(showsText(updatesTitle), bundle);
+        EXPECT_EQ(showsText(QStringLiteral("It's now in your hands!")), !bundle);
+        model->finishOnboarding();
+        settle();
+    }
 }
 
 TEST_F(TourFrame, SkipTourFinishesFromTheWelcomePage)
@@ -179,9 +213,9 @@ TEST(TourStart, DebugOnboardingParsesAnOptionalSignAndDigitsElseZero)
 TEST_F(TourFrame, NoPageCutsItsTexts)
 {
     show(0);
-    // Every page, with the permission rows showing their buttons, then their badges.
+    // Every page, with no calendar and the switches off, then with calendars and the switches on.
     for (bool granted : {false, true}) {
-        calendarStore.setStatus(granted ? CalendarAccess::fullAccess : CalendarAccess::notDetermined);
+        calendarStore.setCalendars(granted ? 12 : 0, QDir::homePath() + QStringLiteral("/.local/share/vesk/calendars"));
         defaults().set(settings::replaceSystemHUD, granted);
         for (int raw = 0; raw < 8; ++raw) {
             model->setOnboardingPage(raw);

@@ -128,11 +128,12 @@ TEST_F(TourKit, CardsOfThreeTogglesAre96HighAndOfThreeAccessRows114)
     mount(StepCard({toggle("a"), toggle("b"), toggle("c")}).frame(412, std::nullopt));
     EXPECT_EQ(tree.root()->targetFrame().height(), 96);
     auto access = [](const char *title) {
-        return AccessRow(QStringLiteral("calendar"), QString::fromLatin1(title), QStringLiteral("detail"), Granted());
+        return AccessRow(QStringLiteral("calendar"), QString::fromLatin1(title), QStringLiteral("detail"),
+                         view(IslandSwitch{true, {}}));
     };
     mount(StepCard({access("a"), access("b"), access("c")}).frame(412, std::nullopt));
     EXPECT_EQ(tree.root()->targetFrame().height(), 114);
-    EXPECT_EQ(row(QStringLiteral("b"))->value, QStringLiteral("Granted"));
+    EXPECT_EQ(row(QStringLiteral("b"))->value, QStringLiteral("on"));
     EXPECT_EQ(row(QStringLiteral("b"))->rect.height(), 38);
 }
 

@@ -8,6 +8,9 @@
 #include "Views/Onboarding/TourKit.h"
 #include "Views/Onboarding/TourRows.h"
 #include "Platform/sim/SimLoginItem.h"
+#include "Services/Updater/SimUpdater.h"
+
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -15,12 +18,19 @@ namespace vesk::test {
 
 class TourTest : public PlatformTest {
 protected:
-    TourTest() { setLoginItem(&login); }
+    TourTest()
+    {
+        setLoginItem(&login);
+        Updater::setShared(updater.get());  // the island reads it when it is made
+    }
     ~TourTest() override
     {
         setLoginItem(nullptr);
         setLogSink(nullptr);
+        Updater::setShared(nullptr);
     }
+    // The tour on an install of that kind (a bundle until said otherwise).
+    void installedAs(InstallKind kind) { updates.bundle.setInstallKind(kind); }
     void SetUp() override
     {
         model = settledPrimary();
@@ -95,6 +105,9 @@ protected:
     }
 
     SimLoginItem login;
+    QTemporaryDir updatesFolder;
+    SimUpdaterWorld updates;
+    std::unique_ptr<Updater> updater = std::make_unique<Updater>(updates.config(updatesFolder.path().toStdString()));
     std::shared_ptr<NotchViewModel> model;
     kit::Tree tree{QSizeF(760, 300)};
 };

@@ -1,6 +1,7 @@
 #include "Views/Settings/Panes/GeneralPane.h"
 
 #include "Model/Defaults.h"
+#include "Platform/BundleInfo.h"
 #include "Base/Log.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/sim/SimLoginItem.h"
@@ -118,18 +119,57 @@ TEST_F(GeneralPaneTest, CheckNowIsDisabledOnlyWhileChecking)
     EXPECT_TRUE(pane.form().findPressable(QStringLiteral("Downloading 1.2\u2026 50%"))->button->isEnabled());
 }
 
-TEST_F(GeneralPaneTest, SubSwitchesAreDisabledButKeepTheirValues)
+TEST_F(GeneralPaneTest, InstallingDependsOnCheckingAndKeepsItsStoredValue)
 {
     GeneralPane pane(*updater);
-    UserDefaults::standard().set(settings::hapticOnHover, false);
-    row(pane, PaneForm::Kind::switcher, "Haptic feedback").checkBox->click();
-    EXPECT_FALSE(UserDefaults::standard().value(settings::hapticFeedback));
-    EXPECT_FALSE(row(pane, PaneForm::Kind::switcher, "When the pointer reaches the notch").checkBox->isEnabled());
-    EXPECT_FALSE(row(pane, PaneForm::Kind::switcher, "When the pointer reaches the notch").checkBox->isChecked());
-    EXPECT_TRUE(row(pane, PaneForm::Kind::switcher, "When switching tabs").checkBox->isChecked());
     row(pane, PaneForm::Kind::switcher, "Check for updates automatically").checkBox->click();
     EXPECT_FALSE(row(pane, PaneForm::Kind::switcher, "Install updates automatically").checkBox->isEnabled());
+    EXPECT_TRUE(row(pane, PaneForm::Kind::switcher, "Install updates automatically").checkBox->isChecked());
     EXPECT_TRUE(UserDefaults::standard().value(settings::installUpdatesAutomatically));
+}
+
+// What each install shows under "Updates": a bundle its switches and "Check Now"; any other install,
+// which nothing here can update, the version and where its new versions come from.
+TEST_F(GeneralPaneTest, UpdatesOfferWhatEachInstallCanDo)
+{
+    const std::string version = "value \"Version\" \"1.0 (0)\"";
+    const std::vector<std::pair<InstallKind, std::vector<std::string>>> kinds = {
+        {InstallKind::bundle,
+         {"header \"Updates\"", version, "switch \"Check for updates automatically\" on",
+          "switch \"Install updates automatically\" on", "button \"Check for a new version\" \"Check Now\"",
+          "footnote \"When a new version is ready, the notch opens to tell you. With automatic installs, Vesk restarts "
+          "into it a few seconds later unless you choose Later.\""}},
+        {InstallKind::package,
+         {"header \"Updates\"", version,
+          "footnote \"This Vesk came as a package: your package manager brings its new versions.\""}},
+        {InstallKind::makeInstall,
+         {"header \"Updates\"", version,
+          "footnote \"This Vesk was installed with make install: for a new version, get the new source and run make "
+          "install again.\""}},
+        {InstallKind::buildTree,
+         {"header \"Updates\"", version,
+          "footnote \"This Vesk runs from its build folder: for a new version, get the new source and build again.\""}},
+    };
+    for (const auto &[kind, expected] : kinds) {
+        world.bundle.setInstallKind(kind);
+        GeneralPane pane(*updater);
+        const auto lines = pane.form().describe();
+        const auto updates = std::find(lines.begin(), lines.end(), "header \"Updates\"");
+        ASSERT_NE(updates, lines.end()) << int(kind);
+        EXPECT_EQ(std::vector<std::string>(updates, lines.end()), expected) << int(kind);
+    }
+}
+
+// The haptics settings have nothing to act on here: no switch for them, and the stored values stay.
+TEST_F(GeneralPaneTest, NoHapticsSwitchesAndTheirSettingsStay)
+{
+    UserDefaults::standard().set(settings::hapticOnHover, false);
+    GeneralPane pane(*updater);
+    for (const std::string &line : pane.form().describe())
+        EXPECT_EQ(line.find("aptic"), std::string::npos) << line;
+    EXPECT_FALSE(pane.form().find(PaneForm::Kind::switcher, QStringLiteral("When switching tabs")));
+    EXPECT_FALSE(UserDefaults::standard().value(settings::hapticOnHover));
+    EXPECT_TRUE(UserDefaults::standard().value(settings::hapticFeedback));
 }
 
 }  // namespace

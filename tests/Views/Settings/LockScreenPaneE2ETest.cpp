@@ -148,7 +148,7 @@ TEST_F(LockScreenPaneE2ETest, TheChooserTakesATypedWavRefusesTextAndPlayReachesT
     }
     startFirst();
     startAgain();
-    const Window window = settingsWindow(QStringLiteral("Lock Screen"));
+    const Window window = settingsWindow(QStringLiteral("Lock Screen — Vesk Settings"));
     ASSERT_NE(window, 0u) << "no Lock Screen window";
     ASSERT_TRUE(waitFor([&] { return probe.geometry(window).size() == QSize(760, windowHeight); }))
         << probe.geometry(window).width() << "x" << probe.geometry(window).height();

@@ -98,7 +98,7 @@ TEST_F(SettingsFrameTest, ClosingSavesTheFrameAndTheNextWindowOpensThereOnTheLas
     ASSERT_NE(host.settingsWindow(), nullptr);
     EXPECT_EQ(host.settingsWindow()->geometry(), moved);
     EXPECT_EQ(host.settingsWindow()->selection().pane().peek(), Pane::notch);
-    EXPECT_EQ(host.settingsWindow()->windowTitle(), "Notch");
+    EXPECT_EQ(host.settingsWindow()->windowTitle(), "Notch \u2014 Vesk Settings");
 
     // The frame lies outside the settings table: a reset keeps it.
     Defaults::reset();

@@ -91,11 +91,11 @@ TEST_F(SettingsWindowE2ETest, SecondStartOpensTheWindowThatClosesWithCtrlWAndReo
 
     startFirst();
     startAgain();
-    const Window general = settingsWindow(QStringLiteral("General"));
+    const Window general = settingsWindow(QStringLiteral("General — Vesk Settings"));
     ASSERT_NE(general, 0u) << "no General window after a second start";
     startAgain();  // the open window only comes forward
-    EXPECT_FALSE(waitFor([&] { return windowsNamed(QStringLiteral("General")) > 1; }, 1000));
-    EXPECT_EQ(windowsNamed(QStringLiteral("General")), 1);
+    EXPECT_FALSE(waitFor([&] { return windowsNamed(QStringLiteral("General — Vesk Settings")) > 1; }, 1000));
+    EXPECT_EQ(windowsNamed(QStringLiteral("General — Vesk Settings")), 1);
     EXPECT_EQ(probe.geometry(general).size(), QSize(760, 640));
     EXPECT_EQ(probe.atomList(general, "_NET_WM_WINDOW_TYPE"), std::vector<QString>{"_NET_WM_WINDOW_TYPE_NORMAL"});
     const auto states = probe.atomList(general, "_NET_WM_STATE");
@@ -114,7 +114,7 @@ TEST_F(SettingsWindowE2ETest, SecondStartOpensTheWindowThatClosesWithCtrlWAndReo
     ASSERT_TRUE(waitFor([&] { return probe.geometry(general).topLeft() != centred.topLeft(); }));
     ASSERT_TRUE(waitFor([&] {
         return click(probe.geometry(general).topLeft() + layout.sidebarRow)
-            && waitFor([&] { return nameOf(probe, general) == QStringLiteral("Notch"); }, 700);
+            && waitFor([&] { return nameOf(probe, general) == QStringLiteral("Notch — Vesk Settings"); }, 700);
     })) << "the sidebar row does not select Notch";
     const QRect frame = probe.geometry(general);
 
@@ -132,9 +132,9 @@ TEST_F(SettingsWindowE2ETest, SecondStartOpensTheWindowThatClosesWithCtrlWAndReo
 
     // The next start opens it again on that pane, at that frame.
     startAgain();
-    const Window notch = settingsWindow(QStringLiteral("Notch"));
+    const Window notch = settingsWindow(QStringLiteral("Notch — Vesk Settings"));
     ASSERT_NE(notch, 0u) << "no Notch window after reopening";
-    EXPECT_EQ(windowsNamed(QStringLiteral("Notch")), 1);
+    EXPECT_EQ(windowsNamed(QStringLiteral("Notch — Vesk Settings")), 1);
     EXPECT_TRUE(waitFor([&] { return probe.geometry(notch) == frame; }))
         << probe.geometry(notch).x() << "," << probe.geometry(notch).y() << " " << probe.geometry(notch).width()
         << "x" << probe.geometry(notch).height();
@@ -148,7 +148,7 @@ TEST_F(SettingsWindowE2ETest, QuittingWithTheWindowOpenKeepsItsFrameForTheNextRu
     const Layout layout = measure(QStringLiteral("Show tray icon"), Pane::general);
     startFirst();
     startAgain();
-    const Window general = settingsWindow(QStringLiteral("General"));
+    const Window general = settingsWindow(QStringLiteral("General — Vesk Settings"));
     ASSERT_NE(general, 0u) << "no General window after a second start";
     const QRect centred = probe.geometry(general);
     ASSERT_TRUE(xdotool({"windowmove", QString::number(general), "420", "60"}));
@@ -168,7 +168,7 @@ TEST_F(SettingsWindowE2ETest, QuittingWithTheWindowOpenKeepsItsFrameForTheNextRu
     reopens = 0;
     startFirst();
     startAgain();
-    const Window again = settingsWindow(QStringLiteral("General"));
+    const Window again = settingsWindow(QStringLiteral("General — Vesk Settings"));
     ASSERT_NE(again, 0u) << "no General window in the next run";
     EXPECT_TRUE(waitFor([&] { return probe.geometry(again) == frame; }));
 }
@@ -177,7 +177,7 @@ TEST_F(SettingsWindowE2ETest, ReopeningBringsTheWindowToTheWorkspaceShown)
 {
     startFirst();
     startAgain();
-    const Window general = settingsWindow(QStringLiteral("General"));
+    const Window general = settingsWindow(QStringLiteral("General — Vesk Settings"));
     ASSERT_NE(general, 0u) << "no General window after a second start";
     ASSERT_EQ(probe.cardinals(general, "_NET_WM_DESKTOP"), std::vector<long>{0});
 
@@ -188,5 +188,5 @@ TEST_F(SettingsWindowE2ETest, ReopeningBringsTheWindowToTheWorkspaceShown)
     startAgain();
     EXPECT_TRUE(waitFor([&] { return probe.cardinals(general, "_NET_WM_DESKTOP") == std::vector<long>{2}; }));
     EXPECT_TRUE(waitFor([&] { return probe.isViewable(general); }));
-    EXPECT_EQ(windowsNamed(QStringLiteral("General")), 1);
+    EXPECT_EQ(windowsNamed(QStringLiteral("General — Vesk Settings")), 1);
 }

@@ -1,5 +1,6 @@
 #include "Views/Settings/Panes/GeneralPane.h"
 
+#include "Platform/BundleInfo.h"
 #include "Platform/LoginItem.h"
 #include "Base/Log.h"
 #include "Model/Defaults.h"
@@ -28,22 +29,36 @@ GeneralPane::GeneralPane(Updater &updater, QWidget *parent) : PaneScaffold(std::
     f.addValue(QStringLiteral("Version"), [u] {
         return QStringLiteral("%1 (%2)").arg(QString::fromStdString(u->currentVersion())).arg(u->currentBuild());
     });
-    f.addSwitch(QStringLiteral("Check for updates automatically"), settings::automaticUpdates);
-    f.addSwitch(QStringLiteral("Install updates automatically"), settings::installUpdatesAutomatically,
-                {.enabled = [] { return UserDefaults::standard().value(settings::automaticUpdates); }});
-    f.addButton([u] { return updateStatus(u->phase().peek()); }, QStringLiteral("Check Now"), [u] { u->check(true); },
-                [u] { return u->phase().peek().kind != Updater::Phase::Case::checking; });
-    f.footnote(QStringLiteral("When a new version is ready, the notch opens to tell you. With automatic installs, Vesk "
-                              "restarts into it a few seconds later unless you choose Later."));
+    if (const auto elsewhere = updatedElsewhere(updater.installKind())) {
+        f.footnote(*elsewhere);
+    } else {
+        f.addSwitch(QStringLiteral("Check for updates automatically"), settings::automaticUpdates);
+        f.addSwitch(QStringLiteral("Install updates automatically"), settings::installUpdatesAutomatically,
+                    {.enabled = [] { return UserDefaults::standard().value(settings::automaticUpdates); }});
+        f.addButton([u] { return updateStatus(u->phase().peek()); }, QStringLiteral("Check Now"), [u] { u->check(true); },
+                    [u] { return u->phase().peek().kind != Updater::Phase::Case::checking; });
+        f.footnote(QStringLiteral("When a new version is ready, the notch opens to tell you. With automatic installs, "
+                                  "Vesk restarts into it a few seconds later unless you choose Later."));
+        phase_ = updater.phase().observe([this] { form().refresh(); });
+    }
+    // The haptics settings stay in the file, where another install may read them; Linux has no
+    // trackpad to tap, so the pane offers no switches for them.
+}
 
-    f.section(QStringLiteral("Haptics"));
-    f.addSwitch(QStringLiteral("Haptic feedback"), settings::hapticFeedback);
-    auto haptics = [] { return UserDefaults::standard().value(settings::hapticFeedback); };
-    f.addSwitch(QStringLiteral("When the pointer reaches the notch"), settings::hapticOnHover, {.enabled = haptics});
-    f.addSwitch(QStringLiteral("When switching tabs"), settings::hapticOnPageTurn, {.enabled = haptics});
-    f.footnote(QStringLiteral("Linux has no trackpad haptics: these switches change nothing here."));
-
-    phase_ = updater.phase().observe([this] { form().refresh(); });
+std::optional<QString> GeneralPane::updatedElsewhere(InstallKind kind)
+{
+    switch (kind) {
+    case InstallKind::bundle: return std::nullopt;
+    case InstallKind::package:
+        return QStringLiteral("This Vesk came as a package: your package manager brings its new versions.");
+    case InstallKind::makeInstall:
+        return QStringLiteral("This Vesk was installed with make install: for a new version, get the new source and "
+                              "run make install again.");
+    case InstallKind::buildTree:
+        return QStringLiteral("This Vesk runs from its build folder: for a new version, get the new source and build "
+                              "again.");
+    }
+    return std::nullopt;
 }
 
 int GeneralPane::downloadPercent(double progress)

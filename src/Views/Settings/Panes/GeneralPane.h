@@ -5,14 +5,20 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace vesk {
 
-// The application-wide switches: launch at login, the tray icon, the updater's switches with the
-// version, a live status line and "Check Now", and the haptics switches.
+// The application-wide switches: launch at login, the tray icon, and the version with, on a bundle,
+// the updater's switches, a live status line and "Check Now"; on any other install a line that
+// says where its new versions come from instead.
 class GeneralPane : public PaneScaffold {
 public:
     explicit GeneralPane(Updater &updater, QWidget *parent = nullptr);
 
+    // What an install that does not update itself says in place of the update controls; none for
+    // a bundle.
+    static std::optional<QString> updatedElsewhere(InstallKind kind);
     // The status line for an updater phase.
     static QString updateStatus(const Updater::Phase &phase);
     // The whole percent a download shows: progress × 100 rounded to 9 decimals first (so 0.29
