@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk {
@@ -16,17 +18,32 @@ struct LaunchOptions {
     // For `usageError`: the one line to print on standard error.
     std::string error;
 
-    // Reads the arguments after the program's name.
+    // Reads the arguments after the program's name. "--" ends the options; Vesk takes no other
+    // arguments, so anything after it is refused as an unexpected argument.
     static LaunchOptions parse(const std::vector<std::string> &arguments);
     static LaunchOptions parse(int argc, char **argv);
 
+    // The help (--help) and the manual page (vesk.1) are two renderings of one text, so that what
+    // one says the other says too.
     static std::string usage();
+    static std::string manualPage();
     static std::string version();
 
+    // An argument as it may be shown on one line of a terminal: in single quotes, with control
+    // characters, bytes that are not UTF-8, backslashes and single quotes escaped C-style, so an
+    // argument can neither break the line nor send the terminal an escape sequence.
+    static std::string quoted(std::string_view argument);
+
+    // Writes an answer (the help, the version) to `out`, and returns the exit status: 0, or
+    // `writeErrorStatus` with one line on `err` when it could not be written whole (a full disk, a
+    // closed pipe), as a caller that reads it must not take a cut answer for a whole one.
+    static int print(const std::string &text, std::FILE *out, std::FILE *err);
+
     // Exit statuses: a bad command line is 2, as command-line tools have it; a start that cannot
-    // show the island at all (no usable display) is 1.
+    // show the island at all (no usable display) and an answer that could not be written are 1.
     static constexpr int usageStatus = 2;
     static constexpr int noDisplayStatus = 1;
+    static constexpr int writeErrorStatus = 1;
 };
 
 }  // namespace vesk

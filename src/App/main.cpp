@@ -9,6 +9,7 @@
 #include "Platform/IslandDisplayClaim.h"
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
+#include "Platform/WaylandSocket.h"
 #include "Platform/linux/BusCalls.h"
 
 #include "VeskVersion.h"
@@ -20,6 +21,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -33,20 +35,22 @@ int main(int argc, char *argv[])
     const auto options = vesk::LaunchOptions::parse(argc, argv);
     switch (options.action) {
     case vesk::LaunchOptions::Action::help:
-        std::fputs(vesk::LaunchOptions::usage().c_str(), stdout);
-        return 0;
+        return vesk::LaunchOptions::print(vesk::LaunchOptions::usage(), stdout, stderr);
     case vesk::LaunchOptions::Action::version:
-        std::fputs(vesk::LaunchOptions::version().c_str(), stdout);
-        return 0;
+        return vesk::LaunchOptions::print(vesk::LaunchOptions::version(), stdout, stderr);
     case vesk::LaunchOptions::Action::usageError:
         std::fprintf(stderr, "%s\n", options.error.c_str());
         return vesk::LaunchOptions::usageStatus;
     case vesk::LaunchOptions::Action::run:
         break;
     }
+    // A session that starts its programs side by side may start Vesk a moment before its
+    // compositor's socket is there.
+    vesk::waitForWaylandSocket(std::chrono::seconds(5));
     // Wayland where the compositor offers the panels a layer shell, X11 otherwise: only then is it
     // known whether an X display is needed at all.
     vesk::chooseQtPlatform();
+    vesk::announceQtFailures();
     if (const std::string reason = vesk::displayUnavailableReason(); !reason.empty()) {
         std::fprintf(stderr, "%s\n", reason.c_str());
         return vesk::LaunchOptions::noDisplayStatus;

@@ -3,9 +3,12 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,10 @@ struct Outcome {
 class CommandLineE2ETest : public ::testing::Test {
 protected:
     QTemporaryDir home;
+    // Set for the next runs beside DISPLAY (WAYLAND_DISPLAY, say).
+    std::map<QString, QString> extraEnvironment;
+    // Where the next runs' standard output goes instead of the test (/dev/full, say).
+    QString outputFile;
 
     // Runs vesk with `arguments`; `display` replaces DISPLAY (empty: unset). The runtime and
     // configuration folders are fresh and empty.
@@ -34,9 +41,13 @@ protected:
             env.remove(QStringLiteral("DISPLAY"));
         else
             env.insert(QStringLiteral("DISPLAY"), display);
+        for (const auto &[name, value] : extraEnvironment)
+            env.insert(name, value);
         QDir().mkpath(home.path() + "/run");
         QProcess process;
         process.setProcessEnvironment(env);
+        if (!outputFile.isEmpty())
+            process.setStandardOutputFile(outputFile);
         process.start(QStringLiteral(VESK_BUILD_DIR "/vesk"), arguments);
         Outcome run;
         if (!process.waitForFinished(15000)) {
@@ -101,6 +112,66 @@ TEST_F(CommandLineE2ETest, AnUnknownOptionIsOneLineOnStandardErrorAndStatusTwo)
     expectNothingTouched();
 }
 
+TEST_F(CommandLineE2ETest, AnAnswerThatCannotBeWrittenExitsOneAndSaysWhy)
+{
+    outputFile = QStringLiteral("/dev/full");
+    for (const QString &option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        const Outcome run = vesk({option}, QString());
+        EXPECT_FALSE(run.crashed);
+        EXPECT_EQ(run.status, 1) << option.toStdString();
+        EXPECT_TRUE(run.err.startsWith("Vesk: cannot write to standard output")) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+    }
+    expectNothingTouched();
+}
+
+TEST_F(CommandLineE2ETest, DoubleDashEndsTheOptionsAndAStrayArgumentStaysOneSafeLine)
+{
+    // "--" alone asks for an ordinary start: with no display that is the display's line.
+    const Outcome plain = vesk({QStringLiteral("--")}, QString());
+    EXPECT_EQ(plain.status, 1) << plain.err.toStdString();
+    EXPECT_TRUE(plain.err.startsWith("Vesk: ")) << plain.err.toStdString();
+    const Outcome version = vesk({QStringLiteral("--version"), QStringLiteral("--")}, QString());
+    EXPECT_EQ(version.status, 0) << version.err.toStdString();
+    const Outcome after = vesk({QStringLiteral("--"), QStringLiteral("--help")}, QString());
+    EXPECT_EQ(after.status, 2) << after.err.toStdString();
+    EXPECT_TRUE(after.out.isEmpty()) << after.out.toStdString();
+    // A line feed and an escape sequence in the argument do not reach the terminal as such.
+    const Outcome hostile = vesk({QStringLiteral("--x\n\x1b[2Jy")}, QString());
+    EXPECT_EQ(hostile.status, 2);
+    EXPECT_EQ(hostile.err.count('\n'), 1) << hostile.err.toStdString();
+    EXPECT_FALSE(hostile.err.contains('\x1b')) << hostile.err.toStdString();
+    EXPECT_TRUE(hostile.err.contains("'--x\\n\\x1b[2Jy'")) << hostile.err.toStdString();
+    expectNothingTouched();
+}
+
+TEST_F(CommandLineE2ETest, AWaylandSocketThatCannotBeReachedIsNamed)
+{
+    // Something that is not a compositor's socket, and a socket that never comes (after the wait
+    // for a compositor that starts late).
+    const QString notASocket = home.path() + "/wayland-file";
+    QFile file(notASocket);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const QString &socket : {notASocket, home.path() + "/wayland-never"}) {
+        SCOPED_TRACE(socket.toStdString());
+        extraEnvironment[QStringLiteral("WAYLAND_DISPLAY")] = socket;
+        const Outcome run = vesk({}, QString());
+        EXPECT_FALSE(run.crashed) << run.err.toStdString();
+        EXPECT_EQ(run.status, 1) << run.err.toStdString();
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("Vesk: cannot reach the Wayland compositor's socket " + socket.toUtf8()))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("DISPLAY is not set")) << run.err.toStdString();
+    }
+    // Relative to the runtime folder, it is named by its full path there.
+    extraEnvironment[QStringLiteral("WAYLAND_DISPLAY")] = QStringLiteral("wayland-none");
+    const Outcome relative = vesk({}, QStringLiteral(":987"));
+    EXPECT_EQ(relative.status, 1) << relative.err.toStdString();
+    EXPECT_TRUE(relative.err.contains((home.path() + "/run/wayland-none").toUtf8())) << relative.err.toStdString();
+    EXPECT_TRUE(relative.err.contains("cannot open the X display :987")) << relative.err.toStdString();
+}
+
 TEST_F(CommandLineE2ETest, WithoutADisplayOrWithARefusedOneItSaysSoOnOneLineAndExitsOne)
 {
     // No DISPLAY at all, a display number no server serves, and a display that refuses the connection
@@ -112,6 +183,7 @@ TEST_F(CommandLineE2ETest, WithoutADisplayOrWithARefusedOneItSaysSoOnOneLineAndE
         EXPECT_EQ(run.status, 1) << run.err.toStdString();
         EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("X11") || run.err.contains("X display")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.startsWith("Vesk: ")) << run.err.toStdString();
         if (!display.isEmpty()) {
             EXPECT_TRUE(run.err.contains(display.toUtf8())) << run.err.toStdString();
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # `make install` and `make uninstall` into a scratch root (DESTDIR), as a user and a packager use
-# them: the tree an install leaves, the installed program answering from there, and an uninstall
+# them: the tree an install leaves (stripped, with the symbols kept in the build tree), the
+# installed program answering from there, the hint when PREFIX/bin is not on PATH, and an uninstall
 # that takes away exactly what the install put down.
 #
 #   install-tree.sh BUILD SOURCE
@@ -26,16 +27,28 @@ echo "[Desktop Entry]" > "$root/usr/local/share/applications/other.desktop"
 before=$(tree "$root")
 check "make install PREFIX=/usr/local" install_to "$root" /usr/local
 p="$root/usr/local"
+entry=share/applications/example.vesk.vesk.desktop
 for f in bin/vesk lib/vesk/TrackWatch.so lib/vesk/MediaRemote.so lib/vesk/VeskNetwork.so \
-         share/applications/vesk.desktop share/icons/hicolor/scalable/apps/vesk.svg \
+         "$entry" share/metainfo/example.vesk.vesk.metainfo.xml share/man/man1/vesk.1.gz \
+         share/icons/hicolor/scalable/apps/vesk.svg \
          share/doc/vesk/copyright share/doc/vesk/changelog.gz lib/vesk/installed-files; do
   check "$f installed" test -f "$p/$f"
 done
+# Stripped, as the package is: the symbols stay in the build tree, in a debug file that the
+# stripped one names.
+for f in bin/vesk lib/vesk/TrackWatch.so lib/vesk/MediaRemote.so lib/vesk/VeskNetwork.so; do
+  check "$f is stripped ($(file -b "$p/$f"))" sh -c "file -b '$p/$f' | grep -q ', stripped'"
+  name=${f##*/}
+  check "$f names its debug file" sh -c "readelf -p .gnu_debuglink '$p/$f' 2>/dev/null | grep -q '$name.debug'"
+  check "the build tree keeps $name's symbols" sh -c "readelf -S '$build/$name.debug' | grep -q '\.debug_info'"
+done
+size=$(du -s -k "$p" | cut -f1)
+check "the installed tree is small, as the package is (${size} KiB)" test "$size" -lt 20000
 check "the program is executable" test -x "$p/bin/vesk"
 check "the program carries no build-tree run path" \
   sh -c "! readelf -d '$p/bin/vesk' | grep -q -e RPATH -e RUNPATH"
-check "the entry starts the installed program" grep -qx 'Exec="/usr/local/bin/vesk"' "$p/share/applications/vesk.desktop"
-check "the entry names the icon" grep -qx 'Icon=vesk' "$p/share/applications/vesk.desktop"
+check "the entry starts the installed program" grep -qx 'Exec="/usr/local/bin/vesk"' "$p/$entry"
+check "the entry names the icon" grep -qx 'Icon=vesk' "$p/$entry"
 check "the other program's entry stays" test -f "$p/share/applications/other.desktop"
 check "no bundle record, so the updater keeps still" test -z "$(find "$p" -name Info.json)"
 check "the list names the program" grep -qx /usr/local/bin/vesk "$p/lib/vesk/installed-files"
@@ -61,7 +74,7 @@ root2="$work/root2"
 mkdir -p "$root2"
 prefix='/home/a user/$opt/100%'
 check "make install into a prefix with a blank" install_to "$root2" "$prefix"
-check "the quoted Exec line" grep -qxF 'Exec="/home/a user/\\$opt/100%%/bin/vesk"' "$root2$prefix/share/applications/vesk.desktop"
+check "the quoted Exec line" grep -qxF 'Exec="/home/a user/\\$opt/100%%/bin/vesk"' "$root2$prefix/$entry"
 # Something of the user's that lands in a folder the install made stays, and so does that folder.
 echo keep > "$root2$prefix/share/applications/mine.desktop"
 # (make would read the dollar as one of its variables: the script itself takes it.)
@@ -70,6 +83,17 @@ check "the user's file stays" test -f "$root2$prefix/share/applications/mine.des
 rm "$root2$prefix/share/applications/mine.desktop"
 check "nothing of Vesk stays" test -z "$(find "$root2" -type f)"
 check "the folders that held only Vesk are gone" test ! -e "$root2$prefix/lib"
+
+# Installed for real (no DESTDIR) into a prefix whose bin/ is not on PATH: the install says so,
+# with the line to add; with it on PATH, nothing is said.
+prefix3="$work/home/.local"
+out=$(PATH=/usr/bin:/bin "$source/scripts/install-vesk" install "$build" "$prefix3" 2>&1)
+check "an install off PATH says so ($out)" grep -qF "$prefix3/bin is not on your PATH" <<<"$out"
+check "and gives the line to add ($out)" grep -qxF "  export PATH=\"$prefix3/bin:\$PATH\"" <<<"$out"
+out=$(PATH="/usr/bin:$prefix3/bin/:/bin" "$source/scripts/install-vesk" install "$build" "$prefix3" 2>&1)
+check "an install on PATH says nothing of it ($out)" test -z "$(grep PATH <<<"$out")"
+check "uninstall the real install" sh -c '"$1/scripts/install-vesk" uninstall "$2" >/dev/null' - "$source" "$prefix3"
+check "nothing of the real install stays" test -z "$(find "$work/home" -type f)"
 
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed" >&2

@@ -38,7 +38,8 @@ TEST_F(AutostartLoginItemTest, RegisterWritesTheEntryAndUnregisterRemovesIt)
     AutostartLoginItem item("/opt/vesk/bin/vesk");
     EXPECT_EQ(item.status(), LoginItem::Status::disabled);
     EXPECT_EQ(item.registerItem(), std::nullopt);
-    EXPECT_EQ(read(), "[Desktop Entry]\nType=Application\nName=Vesk\nExec=/opt/vesk/bin/vesk\nIcon=vesk\n"
+    EXPECT_EQ(read(), "[Desktop Entry]\nType=Application\nName=Vesk\nExec=/opt/vesk/bin/vesk\n"
+                      "TryExec=/opt/vesk/bin/vesk\nIcon=vesk\n"
                       "Terminal=false\n");
     struct stat info {};
     ASSERT_EQ(::stat(entry().c_str(), &info), 0);
@@ -54,6 +55,8 @@ TEST_F(AutostartLoginItemTest, APathWithABlankAndADollarIsQuoted)
     AutostartLoginItem item("/home/a b/$HOME/100%/vesk");
     ASSERT_EQ(item.registerItem(), std::nullopt);
     EXPECT_NE(read().find("Exec=\"/home/a b/\\\\$HOME/100%%/vesk\"\n"), std::string::npos) << read();
+    // TryExec is a path, not a command line: unquoted, only a backslash escaped.
+    EXPECT_NE(read().find("\nTryExec=/home/a b/$HOME/100%/vesk\n"), std::string::npos) << read();
     EXPECT_EQ(desktop_entry::quoteExecArgument("/home/a b/$HOME/100%/vesk"), "\"/home/a b/\\$HOME/100%%/vesk\"");
     const auto back = desktop_entry::splitExec(*desktop_entry::quoteExecArgument("/x/\"q\" `b` \\ $"));
     ASSERT_TRUE(back);

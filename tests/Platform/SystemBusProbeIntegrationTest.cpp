@@ -69,7 +69,7 @@ TEST(SystemBusProbeIntegrationTest, ASilentDaemonFailsTheProbeAndAnAnsweringOneP
         }
         EXPECT_EQ(said.substr(0, 15), std::string("\0AUTH EXTERNAL ", 15));
         const std::string ok = "OK 0123456789abcdef0123456789abcdef\r\n";
-        (void)::write(client, ok.data(), ok.size());
+        EXPECT_EQ(::write(client, ok.data(), ok.size()), ssize_t(ok.size()));
         ::close(client);
     });
     EXPECT_TRUE(probeBusAddress("tcp:host=127.0.0.1,port=9;unix:path=" + QString(QUrl::toPercentEncoding(answering, "/")), 5));

@@ -167,6 +167,11 @@ std::optional<std::string> AutostartLoginItem::entryText(const std::string &prog
            "Exec="
         + escapeValue(*quoted)
         + "\n"
+          // A session skips the entry once the program is gone (uninstalled, a build tree
+          // removed) rather than failing to run it at every login.
+          "TryExec="
+        + escapeValue(program)
+        + "\n"
           "Icon=vesk\n"
           "Terminal=false\n";
 }

@@ -416,7 +416,8 @@ public:
         thread_ = std::thread([this] {
             const int client = ::accept(listener_, nullptr, nullptr);
             char request[4096];
-            (void)::read(client, request, sizeof request);
+            // The request itself does not matter; the answer goes out whatever came (or did not).
+            [[maybe_unused]] const ssize_t read = ::read(client, request, sizeof request);
             const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n";
             (void)::send(client, head.data(), head.size(), MSG_NOSIGNAL);
             const std::string piece(64 * 1024, 'x');

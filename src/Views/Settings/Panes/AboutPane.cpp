@@ -20,7 +20,7 @@ QUrl AboutPane::website()
     return address;
 }
 
-QString AboutPane::supportAddress() { return QStringLiteral("support@vesk.example"); }
+QString AboutPane::supportAddress() { return QStringLiteral(VESK_SUPPORT_ADDRESS); }
 
 QString AboutPane::versionLine(const QString &version, long long build)
 {
