@@ -16,7 +16,8 @@
 namespace vesk {
 
 MenuBarTray::MenuBarTray(std::function<void()> showSettings, std::function<void()> quit)
-    : showSettings_(std::move(showSettings)), quit_(std::move(quit))
+    : busAnswersPromptly([] { return sessionBusAnswersPromptly(); }), showSettings_(std::move(showSettings)),
+      quit_(std::move(quit))
 {
     settingsConnection_ = UserDefaults::standard().changed.connect([this] { sync(); });
 }
@@ -66,10 +67,8 @@ QIcon MenuBarTray::icon()
 void MenuBarTray::sync()
 {
     // Made whether or not a tray is there now: Qt puts the icon in a tray that comes later (a
-    // panel that starts after Vesk at login, or starts again). Qt asks the session bus about a
-    // tray and waits for its answers, so only where the bus is seen to answer promptly (or is
-    // missing, when its calls fail at once).
-    const bool wanted = UserDefaults::standard().value(settings::showMenuBarIcon) && sessionBusAnswersPromptly();
+    // panel that starts after Vesk at login, or starts again).
+    const bool wanted = UserDefaults::standard().value(settings::showMenuBarIcon) && busAnswersPromptly();
     if (wanted == isShown())
         return;
     if (!wanted) {

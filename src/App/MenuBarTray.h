@@ -27,7 +27,12 @@ public:
     MenuBarTray(const MenuBarTray &) = delete;
     MenuBarTray &operator=(const MenuBarTray &) = delete;
 
-    // Shows or removes the icon as the setting says; runs on every settings change.
+    // Whether the session bus answers promptly (or is missing): Qt asks it about a tray and waits
+    // for the answers while it makes the icon. Replaceable for tests.
+    std::function<bool()> busAnswersPromptly;
+
+    // Shows or removes the icon as the setting says, once the bus answers promptly; runs on every
+    // settings change.
     void sync();
     bool isShown() const;
 

@@ -19,7 +19,11 @@ namespace {
 
 class MenuBarTrayTest : public ::testing::Test {
 protected:
-    MenuBarTrayTest() { UserDefaults::standard().set(vesk::settings::showMenuBarIcon, true); }
+    MenuBarTrayTest()
+    {
+        UserDefaults::standard().set(vesk::settings::showMenuBarIcon, true);
+        tray.busAnswersPromptly = [] { return true; };
+    }
     ~MenuBarTrayTest() override { UserDefaults::standard().remove(vesk::settings::showMenuBarIcon.key); }
 
     int settings = 0;
