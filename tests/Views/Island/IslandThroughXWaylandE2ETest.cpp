@@ -184,10 +184,12 @@ protected:
 
     // The top of the compositor's output as the suite's screen shows it, the pointer parked in
     // its bottom-left corner first (the compositor draws the cursor into its output).
-    QImage topOfOutput()
+    QImage topOfOutput(bool parkPointer = true)
     {
-        pointerTo(QPoint(5, outputHeight - 5));
-        waitFor([] { return false; }, 150);
+        if (parkPointer) {
+            pointerTo(QPoint(5, outputHeight - 5));
+            waitFor([] { return false; }, 150);
+        }
         XImage *image = XGetImage(probe.display(), probe.root(), output.x(), output.y(), unsigned(outputWidth), 320,
                                   AllPlanes, ZPixmap);
         if (!image)
@@ -384,10 +386,17 @@ TEST_F(IslandThroughXWaylandE2ETest, LeavingTheOpenIslandForANativeWindowClosesI
     const auto closed = settledIsland();
     ASSERT_TRUE(closed.has_value()) << vesk.readAll().toStdString();
 
+    // Onto the island, which swells once it has seen the pointer (the cursor drawn over it changes
+    // nothing of its width), then a click.
     const QPoint onIsland(closed->center().x(), closed->top() + closed->height() / 2);
-    ASSERT_TRUE(clickAt(onIsland, 0.3));
+    ASSERT_TRUE(pointerTo(onIsland));
     ASSERT_TRUE(waitFor([&] {
-        const auto now = drawnBounds(topOfOutput());
+        const auto now = drawnBounds(topOfOutput(false));
+        return now && now->width() > closed->width();
+    })) << "the island did not swell under the pointer";
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = drawnBounds(topOfOutput(false));
         return now && now->height() > 100;
     })) << "a click on the island did not open it";
     // Straight from the island onto the native window far below, in one jump, and a click there.
