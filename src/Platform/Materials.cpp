@@ -1,13 +1,30 @@
+#include <QGuiApplication>
+
 #include "Platform/Materials.h"
 
 #include "Platform/InstalledService.h"
 
 #include "Platform/linux/OpaqueMaterials.h"
+#include "Platform/linux/X11EventConnection.h"
 
 namespace vesk {
 
 namespace {
 InstalledService<Materials, OpaqueMaterials> installed;
+}
+
+bool OpaqueMaterials::hasShadows() const
+{
+    // The panels are X windows wherever Qt does not run on Wayland (makePanelWindow()); the
+    // connection is open then, and the display server does not change under a running program.
+    static const bool xwayland = [] {
+        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+            || QGuiApplication::platformName() == QLatin1String("wayland"))
+            return false;
+        const X11EventConnection *connection = X11EventConnection::shared();
+        return connection && connection->isXWayland();
+    }();
+    return !xwayland;
 }
 
 Materials &materials() { return installed.get(); }

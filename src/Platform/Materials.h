@@ -8,6 +8,10 @@ class Materials {
 public:
     virtual ~Materials() = default;
     virtual bool hasGlass() const = 0;
+    // Whether a soft shadow may show around the island. Not on XWayland, where every pixel a window
+    // shows takes the pointer: a shadow would be a band around the island that swallows clicks
+    // meant for the windows beneath.
+    virtual bool hasShadows() const = 0;
 };
 
 // The installed service: the Linux one unless a test or tool installed another.

@@ -22,6 +22,10 @@ struct PanelPointerEvent {
     int button = 0;  // 1 = left, 2 = middle, 3 = right; 0 for moves
     QPointF position;
     double timestamp = 0;
+    // A leave onto a surface the display connection cannot see (a native window of the Wayland
+    // compositor that runs XWayland): where the pointer is now is unknown, only that it is off the
+    // panel and every window of the application.
+    bool toUnseenSurface = false;
 };
 
 // One scroll delta that reached a panel window, in the X convention: dy > 0 scrolls down (the wheel
@@ -83,6 +87,15 @@ public:
     // window stays whole and only input follows the region (smooth, translucent edges); without one
     // the window is also cut to the region, since nothing could show its translucency anyway.
     virtual void setShapeRegion(const QRegion &region) = 0;
+    // Whether the pointer passes through the window outside the shape region. XWayland's windows
+    // take every pointer event over their whole rectangle once they show anything, whatever their
+    // input shape: there the window is kept to what is drawn (setDrawnArea) instead.
+    virtual bool inputFollowsShape() const { return true; }
+    // Where the window draws at all (window pixels), for a window whose input does not follow its
+    // shape: it shrinks to that part of its frame and takes the pointer only there; nothing outside
+    // it shows. Others ignore it. Meant for changes of what is drawn, not for every frame.
+    virtual void setDrawnArea(const QRect &area) {}
+
     // When set, every pointer event passes through, the shape region included.
     virtual void setIgnoresPointer(bool ignores) = 0;
     virtual bool ignoresPointer() const = 0;

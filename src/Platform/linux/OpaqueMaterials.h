@@ -9,6 +9,8 @@ namespace vesk {
 class OpaqueMaterials final : public Materials {
 public:
     bool hasGlass() const override { return false; }
+    // Shadows show unless the panels are X windows on XWayland.
+    bool hasShadows() const override;
 };
 
 }  // namespace vesk

@@ -9,7 +9,9 @@
 
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <cstring>
 #include <string>
 
 namespace vesk {
@@ -50,6 +52,7 @@ X11EventConnection::X11EventConnection(Display *display)
                                        | XFixesSelectionClientCloseNotifyMask);
     }
     refreshCompositor();
+    xwayland_ = readIsXWayland();
     // Top-level windows mapped and restacked: the panels stay above them.
     XSelectInput(display_, root_, SubstructureNotifyMask);
 
@@ -65,6 +68,29 @@ X11EventConnection::~X11EventConnection()
 {
     notifier_.reset();
     XCloseDisplay(display_);
+}
+
+bool X11EventConnection::readIsXWayland() const
+{
+    int opcode = 0, event = 0, error = 0;
+    if (XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error))
+        return true;
+    int randrEvent = 0, randrError = 0;
+    if (!XRRQueryExtension(display_, &randrEvent, &randrError))
+        return false;
+    XRRScreenResources *resources = XRRGetScreenResourcesCurrent(display_, root_);
+    if (!resources)
+        return false;
+    bool found = false;
+    for (int i = 0; i < resources->noutput && !found; ++i) {
+        XRROutputInfo *output = XRRGetOutputInfo(display_, resources, resources->outputs[i]);
+        if (!output)
+            continue;
+        found = output->name && std::strncmp(output->name, "XWAYLAND", 8) == 0;
+        XRRFreeOutputInfo(output);
+    }
+    XRRFreeScreenResources(resources);
+    return found;
 }
 
 Atom X11EventConnection::atom(const char *name)

@@ -28,6 +28,13 @@ public:
     int xfixesEventBase() const { return xfixesEventBase_; }
     Atom atom(const char *name);
 
+    // Whether the X server is XWayland, a Wayland compositor's X server: its windows take every
+    // pointer event over their whole rectangle once they show anything, whatever their input
+    // shape, and the pointer over the compositor's own (native) windows is never seen. Decided
+    // once, here alone: the XWAYLAND extension (XWayland 23.1 on), else RandR outputs that every
+    // XWayland names "XWAYLAND<n>".
+    bool isXWayland() const { return xwayland_; }
+
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection (kept current).
     bool compositorRunning() const { return compositorRunning_; }
     Signal<> compositorChanged;
@@ -45,6 +52,7 @@ private:
     // Run each time the event loop is about to sleep: flush(), then every event already read.
     void beforeSleep();
     void refreshCompositor();
+    bool readIsXWayland() const;
 
     Display *display_ = nullptr;
     Window root_ = 0;
@@ -53,6 +61,7 @@ private:
     int xfixesEventBase_ = -1;
     Atom compositorSelection_ = 0;
     bool compositorRunning_ = false;
+    bool xwayland_ = false;
     bool dispatching_ = false;
     std::unique_ptr<QSocketNotifier> notifier_;
 };

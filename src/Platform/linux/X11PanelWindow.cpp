@@ -31,11 +31,12 @@ namespace vesk {
 
 namespace {
 
-std::vector<XRectangle> rectangles(const QRegion &region)
+std::vector<XRectangle> rectangles(const QRegion &region, QPoint offset)
 {
     std::vector<XRectangle> out;
     for (const QRect &r : region)
-        out.push_back({short(r.x()), short(r.y()), (unsigned short)r.width(), (unsigned short)r.height()});
+        out.push_back({short(r.x() - offset.x()), short(r.y() - offset.y()), (unsigned short)r.width(),
+                       (unsigned short)r.height()});
     return out;
 }
 
@@ -166,10 +167,11 @@ void X11PanelWindow::setProperties()
     wmHints.initial_state = NormalState;
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
-    sizeHints.x = frame_.x();
-    sizeHints.y = frame_.y();
-    sizeHints.width = sizeHints.min_width = sizeHints.max_width = frame_.width();
-    sizeHints.height = sizeHints.min_height = sizeHints.max_height = frame_.height();
+    const QRect placed = this->placed().translated(frame_.topLeft());
+    sizeHints.x = placed.x();
+    sizeHints.y = placed.y();
+    sizeHints.width = sizeHints.min_width = sizeHints.max_width = placed.width();
+    sizeHints.height = sizeHints.min_height = sizeHints.max_height = placed.height();
     char title[] = "Vesk";
     XTextProperty name;
     char *list[] = {title};
@@ -203,9 +205,43 @@ void X11PanelWindow::setProperties()
 
 void X11PanelWindow::frameChanged()
 {
-    setProperties();
-    XMoveResizeWindow(display_, window_, frame_.x(), frame_.y(), frame_.width(), frame_.height());
+    place();
     connection_.flush();
+}
+
+QRect X11PanelWindow::placed() const
+{
+    const QRect whole(QPoint(0, 0), frame_.size());
+    if (drawnArea_.isEmpty())
+        return whole;
+    const QRect area = drawnArea_ & whole;
+    // An X window is never empty: an area outside the frame keeps one pixel at its corner.
+    return area.isEmpty() ? QRect(0, 0, 1, 1) : area;
+}
+
+void X11PanelWindow::place()
+{
+    setProperties();
+    const QRect placed = this->placed().translated(frame_.topLeft());
+    XMoveResizeWindow(display_, window_, placed.x(), placed.y(), unsigned(placed.width()), unsigned(placed.height()));
+}
+
+bool X11PanelWindow::inputFollowsShape() const
+{
+    return !connection_.isXWayland();
+}
+
+void X11PanelWindow::setDrawnArea(const QRect &area)
+{
+    if (inputFollowsShape() || area == drawnArea_)
+        return;
+    drawnArea_ = area;
+    place();
+    // The shapes are in the X window's own pixels, which moved; its pixels were dropped with the
+    // resize and are sent again in the same flush, so no frame shows it empty.
+    outlineSent_ = false;
+    applyShape();
+    paint();
 }
 
 void X11PanelWindow::contentChanged(const QRegion &copied, bool resized)
@@ -280,6 +316,24 @@ void X11PanelWindow::show()
     XMapRaised(display_, window_);
     visible_ = true;
     connection_.flush();
+    if (connection_.isXWayland())
+        resendAfterMap(0);
+}
+
+void X11PanelWindow::resendAfterMap(int step)
+{
+    // XWayland hands a newly mapped window's surface to the compositor's X window manager, which
+    // takes it in its own time: weston shows only what the surface commits after it has, and a
+    // panel at rest commits nothing more, so the island stayed invisible until something moved in
+    // it. Nothing tells an X client that the surface was taken, so everything shown is sent again
+    // a few times within the first seconds (a request of the panel's few drawn pixels each).
+    static constexpr double delays[] = {0.25, 0.75, 2.0};
+    if (step >= int(std::size(delays)))
+        return;
+    resend_ = mainQueue().after(delays[step], [this, step] {
+        paint();
+        resendAfterMap(step + 1);
+    });
 }
 
 void X11PanelWindow::hide()
@@ -290,6 +344,7 @@ void X11PanelWindow::hide()
         setKeyboardFocus(false);
     XWithdrawWindow(display_, window_, connection_.screen());
     visible_ = false;
+    resend_.cancel();
     connection_.flush();
 }
 
@@ -326,7 +381,7 @@ std::vector<XRectangle> X11PanelWindow::outlineRectangles()
 void X11PanelWindow::applyShape()
 {
     applyOutline();
-    auto input = rectangles(ignoresPointer_ ? QRegion() : shape_);
+    auto input = rectangles(ignoresPointer_ ? QRegion() : shape_, placed().topLeft());
     XShapeCombineRectangles(display_, window_, ShapeInput, 0, 0, input.data(), int(input.size()), ShapeSet, Unsorted);
     connection_.flush();
 }
@@ -342,6 +397,18 @@ void X11PanelWindow::applyOutline()
         return;
     }
     auto visible = outlineRectangles();
+    const QRect placed = this->placed();
+    if (placed.topLeft() != QPoint(0, 0)) {
+        // The outline is found in the frame's pixels; the X window covers only `placed` of them.
+        std::vector<XRectangle> inside;
+        for (const XRectangle &r : visible) {
+            const QRect cut = QRect(r.x, r.y, r.width, r.height) & placed;
+            if (!cut.isEmpty())
+                inside.push_back({short(cut.x() - placed.x()), short(cut.y() - placed.y()), (unsigned short)cut.width(),
+                                  (unsigned short)cut.height()});
+        }
+        visible = std::move(inside);
+    }
     const auto same = [](const XRectangle &l, const XRectangle &r) {
         return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
     };
@@ -361,11 +428,13 @@ void X11PanelWindow::paint()
 
 void X11PanelWindow::send(const QRect &area)
 {
-    const QRect r = area & content_.rect() & QRect(QPoint(0, 0), frame_.size());
+    const QRect placed = this->placed();
+    const QRect r = area & content_.rect() & placed;
     if (!visible_ || r.isEmpty())
         return;
+    const QPoint to = r.topLeft() - placed.topLeft();
     if (opacity_ <= 0) {
-        XClearArea(display_, window_, r.x(), r.y(), unsigned(r.width()), unsigned(r.height()), False);
+        XClearArea(display_, window_, to.x(), to.y(), unsigned(r.width()), unsigned(r.height()), False);
         return;
     }
     const QImage &shown = opacity_ < 1 ? shown_ : content_;
@@ -374,7 +443,7 @@ void X11PanelWindow::send(const QRect &area)
                                  shown.height(), 32, int(shown.bytesPerLine()));
     if (!image)
         return;
-    XPutImage(display_, window_, gc_, image, r.x(), r.y(), r.x(), r.y(), r.width(), r.height());
+    XPutImage(display_, window_, gc_, image, r.x(), r.y(), to.x(), to.y(), unsigned(r.width()), unsigned(r.height()));
     image->data = nullptr;  // the pixels belong to the QImage
     XDestroyImage(image);
 }
@@ -558,9 +627,15 @@ void X11PanelWindow::handleInput(int type, void *data)
         // Smooth-scroll valuators restart counting after the pointer re-enters.
         for (auto &[id, info] : devices_)
             info.lastValue.clear();
-        if (type == XI_Leave)
-            pointer({PanelPointerEvent::Kind::leave, 0, QPointF(crossing->event_x, crossing->event_y),
-                     crossing->time / 1000.0});
+        if (type == XI_Leave) {
+            PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0,
+                                    QPointF(crossing->event_x, crossing->event_y) + placed().topLeft(),
+                                    crossing->time / 1000.0};
+            // XWayland follows the pointer only over its own windows: one that went on to the
+            // compositor's is over no X window at all (and at the place it left from).
+            leave.toUnseenSurface = connection_.isXWayland() && crossing->mode == XINotifyNormal && !pointerOverXWindow();
+            pointer(leave);
+        }
         return;
     }
     if (type != XI_ButtonPress && type != XI_ButtonRelease && type != XI_Motion)
@@ -569,7 +644,7 @@ void X11PanelWindow::handleInput(int type, void *data)
     if (event->event != window_)
         return;
     const double timestamp = event->time / 1000.0;
-    const QPointF position(event->event_x, event->event_y);
+    const QPointF position = QPointF(event->event_x, event->event_y) + placed().topLeft();
     DeviceInfo &info = device(event->sourceid);
 
     if (type == XI_Motion) {
@@ -611,6 +686,14 @@ void X11PanelWindow::handleInput(int type, void *data)
     }
     pointer({type == XI_ButtonPress ? PanelPointerEvent::Kind::press : PanelPointerEvent::Kind::release, button,
              position, timestamp});
+}
+
+bool X11PanelWindow::pointerOverXWindow() const
+{
+    Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+    return XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask) && child != None;
 }
 
 std::unique_ptr<PanelWindow> makePanelWindow()

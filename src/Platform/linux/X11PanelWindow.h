@@ -29,6 +29,8 @@ public:
     void showTooltip(const QString &text, QPointF pixel) override;
     void hideTooltip() override;
     std::uint64_t nativeId() const override { return window_; }
+    bool inputFollowsShape() const override;
+    void setDrawnArea(const QRect &area) override;
 
     // Device units of a touchpad's smooth-scroll valuator are the driver's "increments"; one
     // increment is taken as this many points of finger travel. It is the one calibration of
@@ -76,6 +78,14 @@ private:
     // The outline from the rows' opaque runs, read afresh when they are missing.
     std::vector<XRectangle> outlineRectangles();
     void setProperties();
+    // The part of the frame the X window covers (window pixels): all of it, or on XWayland the
+    // drawn area.
+    QRect placed() const;
+    void place();
+    // On XWayland, the whole window is sent again a few times after it is mapped (see show()).
+    void resendAfterMap(int step);
+    // Whether the X server has the pointer over any window but its root.
+    bool pointerOverXWindow() const;
 
     X11EventConnection &connection_;
     Display *display_;
@@ -96,6 +106,8 @@ private:
     Window previousFocus_ = 0;
     std::map<int, unsigned long> cursors_;  // Qt shape -> X cursor
     std::map<int, DeviceInfo> devices_;
+    QRect drawnArea_;  // set only on XWayland; empty for the whole frame
+    WorkItem resend_;
     Connection eventConnection_;
     Connection compositorConnection_;
 };

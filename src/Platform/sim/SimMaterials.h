@@ -8,13 +8,18 @@ namespace vesk {
 // lifetime.
 class SimMaterials final : public Materials {
 public:
-    explicit SimMaterials(bool glass = false) : glass(glass) { setMaterials(this); }
+    explicit SimMaterials(bool glass = false, bool shadows = true) : glass(glass), shadows(shadows)
+    {
+        setMaterials(this);
+    }
     ~SimMaterials() override { setMaterials(nullptr); }
     SimMaterials(const SimMaterials &) = delete;
     SimMaterials &operator=(const SimMaterials &) = delete;
 
     bool hasGlass() const override { return glass; }
+    bool hasShadows() const override { return shadows; }
     bool glass;
+    bool shadows;
 };
 
 }  // namespace vesk

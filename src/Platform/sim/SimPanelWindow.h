@@ -36,6 +36,12 @@ public:
     }
     bool isVisible() const override { return visible_; }
     void setShapeRegion(const QRegion &region) override { shape_ = region; }
+    bool inputFollowsShape() const override { return followsShape; }
+    void setDrawnArea(const QRect &area) override
+    {
+        drawnArea = area;
+        ++drawnAreaChanges;
+    }
     void setIgnoresPointer(bool ignores) override { ignoresPointer_ = ignores; }
     bool ignoresPointer() const override { return ignoresPointer_; }
     void setKeyboardFocus(bool focused) override { focused_ = focused; }
@@ -60,6 +66,10 @@ public:
     // The pixels that changed in the last content update (window pixels).
     QRegion lastChanged;
     int shows = 0;  // times ordered front
+    // Cleared, the window stands for one on XWayland, whose whole rectangle takes the pointer.
+    bool followsShape = true;
+    QRect drawnArea;
+    int drawnAreaChanges = 0;
 
 private:
     QRect frame_;

@@ -47,20 +47,44 @@ void IslandInput::setScreen(std::optional<QRectF> frame)
         setIgnoresMouseEvents(ignores);
 }
 
-QRectF IslandInput::islandRect() const
+QRectF IslandInput::islandBounds() const
 {
     if (!screen_)
         return {};
     const IslandInputModel::Reading r = model_.reading();
     const double w = r.size.width(), h = r.size.height();
-    const double pad = r.isOpen || r.state == NotchState::onboarding ? 12 : 2;
     const double bubbleExtra = r.bubble ? r.bubbleWidth + 6 : 0;
     const double topInset = r.style == IslandStyle::pill ? r.pillTopInset : 0;
     const double dots = r.state == NotchState::open && r.showPageDots && r.pageCount >= 2 ? 24 : 0;
+    // Grown to the right only for the bubble and downwards for the page dots.
+    return QRectF(screen_->center().x() - w / 2, screen_->top(), w + bubbleExtra, h + topInset + dots);
+}
+
+QRectF IslandInput::islandRect() const
+{
+    if (!screen_)
+        return {};
+    const IslandInputModel::Reading r = model_.reading();
+    const double pad = r.isOpen || r.state == NotchState::onboarding ? 12 : 2;
     // It reaches 10 points above the display's top edge (a pointer pushed against the edge is
-    // over the island), grows to the right only for the bubble and downwards for the page dots.
-    const double height = pad + h + topInset + 10 + dots;
-    return QRectF(screen_->center().x() - w / 2 - pad, screen_->top() - 10, w + 2 * pad + bubbleExtra, height);
+    // over the island) and `pad` beyond its other edges.
+    return islandBounds().adjusted(-pad, -10, pad, pad);
+}
+
+bool IslandInput::pointerInside()
+{
+    const QPointF at = mouseLocation();
+    if (unseenFrom_ && *unseenFrom_ == at)
+        return false;
+    unseenFrom_.reset();  // seen somewhere since
+    return islandRect().contains(at);
+}
+
+void IslandInput::pointerLeftUnseen()
+{
+    unseenFrom_ = mouseLocation();
+    lastMove_.reset();
+    pointerMoved(false);
 }
 
 void IslandInput::haptic(HapticPattern pattern)
@@ -71,7 +95,7 @@ void IslandInput::haptic(HapticPattern pattern)
 
 void IslandInput::pointerMoved(bool clicked)
 {
-    const bool inside = islandRect().contains(mouseLocation());
+    const bool inside = pointerInside();
     // A drag never changes hover.
     if (anyButtonHeld() && !clicked)
         return;
@@ -91,6 +115,9 @@ void IslandInput::pointerMoved(bool clicked)
 void IslandInput::pointerMoved(MoveReport from)
 {
     const QPointF at = mouseLocation();
+    // Over the panel, so in sight again: a move of its own, whatever was reported before.
+    if (from == MoveReport::panel && std::exchange(unseenFrom_, std::nullopt))
+        lastMove_.reset();
     if (lastMove_ && lastMove_->from != from && lastMove_->at == at) {
         lastMove_.reset();  // the other report of the move just handled
         return;
@@ -101,6 +128,7 @@ void IslandInput::pointerMoved(MoveReport from)
 
 void IslandInput::pressOnPanel(double timestamp)
 {
+    unseenFrom_.reset();  // pressed on the panel, so over it
     pointerMoved(false);
     const IslandInputModel::Reading r = model_.reading();
     if (r.isOpen || isExpanded(r.state))
@@ -135,7 +163,7 @@ bool IslandInput::quickRelease(double timestamp) const
 void IslandInput::releasePress(double timestamp)
 {
     const bool quick = quickRelease(timestamp);
-    const bool inside = islandRect().contains(mouseLocation());
+    const bool inside = pointerInside();
     auto action = std::exchange(openOnRelease_, {});
     pressStarted_.reset();
     if (quick && inside && action) {

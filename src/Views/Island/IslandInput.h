@@ -97,6 +97,10 @@ public:
 
     // The area in which the pointer counts as over the island (desktop points, top-left origin).
     QRectF islandRect() const;
+    // What the island draws in its current state, once its animations have come to rest: its body
+    // with the bubble beside it and the page dots below it (desktop points). The swipe-to-skip
+    // stretch, which follows the pointer, is not in it.
+    QRectF islandBounds() const;
 
     // Re-runs the hit test; `clicked` tells a left button press outside the application.
     void pointerMoved(bool clicked);
@@ -105,6 +109,10 @@ public:
     // the position the other one just handled is that same move.
     enum class MoveReport { panel, monitor };
     void pointerMoved(MoveReport from);
+    // The pointer left the panel for a surface the display connection cannot see (a native window
+    // through XWayland), which goes on reporting the place it left from: until the pointer is
+    // reported anywhere else, it is off the island.
+    void pointerLeftUnseen();
     // A left press that landed on the island's panel, and a left release anywhere. `timestamp` is
     // the event's own time on the display server's clock (0 when unknown): how long the button was
     // held is told by the events, not by when they were handled, so a quick click that waits
@@ -165,6 +173,10 @@ private:
         QPointF at;
     };
     std::optional<HandledMove> lastMove_;
+    // Where the pointer was last seen before it left for an unseen surface.
+    std::optional<QPointF> unseenFrom_;
+    // Whether the pointer is over the island, as far as anyone can tell.
+    bool pointerInside();
 };
 
 // X reports a touchpad stroke as a plain run of deltas, with no gesture phases and no momentum.

@@ -43,7 +43,7 @@ NotchViewInput NotchViewInput::of(const NotchViewModel &model)
     in.showPageDots = model.showPageDots.get();
     in.pageCount = static_cast<int>(model.pages().size());
     in.hasBubble = model.bubble().has_value();
-    in.showShadow = viewSetting(settings::showShadow);
+    in.showShadow = viewSetting(settings::showShadow) && materials().hasShadows();
     in.shimmer = model.showsRim.get();
     in.frost = viewSetting(settings::islandFrost);
     return in;

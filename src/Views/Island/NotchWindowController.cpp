@@ -6,6 +6,7 @@
 #include "Views/Island/MenuShortcuts.h"
 #include "Views/Island/NotchView.h"
 #include "Views/Island/NotchViewModelBinding.h"
+#include "Views/Island/NotchViewPlan.h"
 #include "Views/Island/PeekView.h"
 #include "Kit/Kit.h"
 
@@ -119,6 +120,7 @@ NotchWindowController::NotchWindowController(std::shared_ptr<NotchWindowModel> m
     viewConnections_.push_back(tree_.contextMenuRequested.connect(
         [this](const std::vector<kit::MenuItem> &items, QPointF at) { showMenu(items, at); }));
 
+    keepsToIsland_ = !panel_->window().inputFollowsShape();
     accessibility_ = std::make_unique<IslandAccessibility>(
         QStringLiteral("Vesk"), [this] { return panel_->window().frame(); }, [this] { return accessibleControls(); });
 
@@ -170,8 +172,13 @@ void NotchWindowController::installMonitors()
                 input_.pressOnPanel(e.timestamp);
             break;
         case PanelPointerEvent::Kind::move:
-        case PanelPointerEvent::Kind::leave:
             input_.pointerMoved(IslandInput::MoveReport::panel);
+            break;
+        case PanelPointerEvent::Kind::leave:
+            if (e.toUnseenSurface)
+                input_.pointerLeftUnseen();  // onto another program's window, through XWayland
+            else
+                input_.pointerMoved(IslandInput::MoveReport::panel);
             break;
         case PanelPointerEvent::Kind::release:
             break;  // the pointer monitor reports every release, over the panel or not
@@ -179,6 +186,7 @@ void NotchWindowController::installMonitors()
     }));
     monitors_.push_back(panel_->window().scroll.connect([this](const PanelScrollEvent &e) {
         scrollPhases_.feed(e.timestamp, e.dx, e.dy, e.precise, e.inverted);
+        keepWindowToIsland();  // the swipe-to-skip stretch
     }));
 }
 
@@ -355,6 +363,7 @@ void NotchWindowController::reposition()
                          found->pixelFrame.top());
     panel_->setFrame(frame, found->scale, pixels);
     panel_->setHitArea(input_.islandRect());
+    keepWindowToIsland(/*atOnce*/ true);
     needsPaint();  // the display's scale may have changed
 }
 
@@ -372,11 +381,44 @@ void NotchWindowController::sizeChanged()
     if (isClosed_)
         return;
     panel_->setHitArea(input_.islandRect());
+    keepWindowToIsland();
     tree_.setRoot(rootView_());
     input_.pointerMoved(false);  // pass-through and hover follow the new shape
     showRestingPointerToView();
     updateKeyStatus();
     trackIslandSize();
+}
+
+QRect NotchWindowController::islandPixels() const
+{
+    // Beside the island's bounds at rest: the swipe-to-skip stretch to either side while it is
+    // out, and a few pixels for the antialiased edge.
+    constexpr int edgePixels = 3;
+    const double skip = skipExtension(model_->reading().skipDrag);
+    const QRectF bounds = input_.islandBounds().adjusted(-skip, 0, skip, 0).translated(-panel_->frame().topLeft());
+    const double scale = panel_->scale();
+    const QRectF pixels(bounds.x() * scale, bounds.y() * scale, bounds.width() * scale, bounds.height() * scale);
+    return pixels.toAlignedRect().adjusted(-edgePixels, -edgePixels, edgePixels, edgePixels);
+}
+
+void NotchWindowController::keepWindowToIsland(bool atOnce)
+{
+    if (!keepsToIsland_ || !screen_)
+        return;
+    const QRect wanted = islandPixels();
+    // The island's springs come to rest well within this after its last change of size.
+    constexpr double settleSeconds = 1.0;
+    const QRect area = atOnce || drawnArea_.isEmpty() ? wanted : drawnArea_ | wanted;
+    if (area != drawnArea_) {
+        drawnArea_ = area;
+        panel_->window().setDrawnArea(area);
+    }
+    // A swipe-to-skip stretch springs back with no change of size to tell of it.
+    if (area == wanted && model_->reading().skipDrag == 0) {
+        areaSettle_.cancel();
+        return;
+    }
+    areaSettle_ = mainQueue().after(settleSeconds, [this] { keepWindowToIsland(/*atOnce*/ true); });
 }
 
 void NotchWindowController::updateKeyStatus()

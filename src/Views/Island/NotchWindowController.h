@@ -106,6 +106,12 @@ public:
 private:
     void trackIslandSize();
     void sizeChanged();
+    // Where the panel's window cannot let the pointer through beside the island (XWayland), its
+    // window covers what the island draws and little more: grown at once when the island grows
+    // (before an open), shrunk once it has come to rest after shrinking (after a close).
+    // `atOnce` takes the island's bounds as they are (a new place or scale). Elsewhere nothing.
+    void keepWindowToIsland(bool atOnce = false);
+    QRect islandPixels() const;
     void updateKeyStatus();
     void needsPaint();
     void paint();
@@ -138,6 +144,9 @@ private:
     std::vector<Connection> monitors_;
     ObservationTracking sizeTracking_;
     WorkItem sizeStep_;
+    bool keepsToIsland_ = false;
+    QRect drawnArea_;  // window pixels, while the window is kept to the island
+    WorkItem areaSettle_;
     WorkItem appear_;
     WorkItem tooltipRest_;
     std::optional<QString> tooltipShown_;

@@ -90,6 +90,53 @@ TEST_F(IslandInputTest, IslandRectGrowsRightForTheBubbleAndDownForPageDots)
     EXPECT_EQ(input.islandRect().height(), 12 + 32 + 10);
 }
 
+TEST_F(IslandInputTest, IslandBoundsAreWhatIsDrawnWithoutTheHoverMargins)
+{
+    EXPECT_EQ(input.islandBounds(), QRectF(620, 0, 200, 32));
+    model.read.style = IslandStyle::pill;
+    model.read.pillTopInset = 6;
+    model.read.bubble = Peek::timer();
+    model.read.bubbleWidth = 50;
+    model.read.isOpen = true;
+    model.read.state = NotchState::open;
+    model.read.showPageDots = true;
+    model.read.pageCount = 2;
+    EXPECT_EQ(input.islandBounds(), QRectF(620, 0, 200 + 56, 32 + 6 + 24));
+    EXPECT_EQ(input.islandRect(), input.islandBounds().adjusted(-12, -10, 12, 12));
+    input.setScreen(std::nullopt);
+    EXPECT_TRUE(input.islandBounds().isEmpty());
+}
+
+TEST_F(IslandInputTest, APointerGoneToAnUnseenSurfaceIsOffTheIslandUntilSeenAgain)
+{
+    using From = IslandInput::MoveReport;
+    input.pointerMoved(From::panel);
+    EXPECT_THAT(model.take(), ElementsAre("hover"));
+    // It left for another program's window that the display server cannot see, which goes on
+    // reporting the last place it saw, over the island.
+    input.pointerLeftUnseen();
+    EXPECT_THAT(model.take(), ElementsAre("unhover"));
+    input.pointerMoved(false);
+    input.pointerMoved(From::monitor);
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "unhover")) << "the stale place is not over the island";
+
+    // Back over the panel where it left.
+    input.pointerMoved(From::panel);
+    EXPECT_THAT(model.take(), ElementsAre("hover"));
+    // Or pressing on it before any move is reported: a click that opens.
+    input.pointerLeftUnseen();
+    model.take();
+    click();
+    time.advance(1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed", "open default"));
+    input.pointerLeftUnseen();
+    model.take();
+    // Or seen anywhere else first.
+    mouse = QPointF(730, 12);
+    input.pointerMoved(From::monitor);
+    EXPECT_THAT(model.take(), ElementsAre("hover"));
+}
+
 TEST_F(IslandInputTest, PointerOverTheIslandHovers)
 {
     input.pointerMoved(false);

@@ -1,6 +1,7 @@
 #include "Views/Island/IslandFill.h"
 #include "Views/Island/IslandShadow.h"
 #include "Views/Island/NotchView.h"
+#include "Views/Island/NotchViewPlan.h"
 
 #include "Model/IslandTestSupport.h"
 #include "IslandImageSupport.h"
@@ -117,6 +118,17 @@ TEST_F(NotchViewGlass, SimulatedGlassFadesInForPreviewsWithFrost)
     EXPECT_EQ(glassOpacity("glass"), -1);
     const QImage image = tree.render(1);
     EXPECT_EQ(image.pixelColor(int(NotchView::panelWidth / 2), 10), QColor(Qt::black));
+}
+
+TEST_F(NotchViewTest, NoShadowWhereEveryDrawnPixelWouldTakeThePointer)
+{
+    model->stateOverride = NotchState::open;
+    SimMaterials withShadows(false, true);
+    EXPECT_TRUE(NotchViewInput::of(*model).showShadow);
+    EXPECT_GT(planNotchView(NotchViewInput::of(*model), NotchViewMemory::of(*model)).shadow.opacity, 0);
+    SimMaterials without(false, false);
+    EXPECT_FALSE(NotchViewInput::of(*model).showShadow);
+    EXPECT_EQ(planNotchView(NotchViewInput::of(*model), NotchViewMemory::of(*model)).shadow.opacity, 0);
 }
 
 TEST(IslandFillGradients, FadeAndMaskStops)

@@ -1,5 +1,6 @@
 #include "FakeIslandModelSupport.h"
 #include "Views/Island/NotchWindowController.h"
+#include "Views/Island/NotchViewPlan.h"
 #include "SimFactorySupport.h"
 #include "Platform/sim/SimPanelWindow.h"
 #include "Platform/sim/SimPointerMonitor.h"
@@ -106,6 +107,120 @@ TEST_F(NotchWindowControllerTest, ChangeOfSizeRerunsTheHitTestWithoutPointerMoti
     time.flush();
     EXPECT_THAT(model.take(), Contains("unhover"));
     EXPECT_EQ(window->shapeRegion(), QRegion(QRect(380 - 102, -10, 204, 44)));
+}
+
+// On XWayland a window takes the pointer over its whole rectangle, whatever its input shape: the
+// panel's window is kept to the island.
+class IslandWindowOnXWaylandTest : public NotchWindowControllerTest {
+protected:
+    std::unique_ptr<NotchWindowController> makeOnXWayland(uint32_t display)
+    {
+        NotchWindowController::Services services{&screens,
+                                                 [this] {
+                                                     auto made = std::make_unique<SimPanelWindow>();
+                                                     made->followsShape = false;
+                                                     window = made.get();
+                                                     return made;
+                                                 },
+                                                 test::makingInto(pointer),
+                                                 {}};
+        return std::make_unique<NotchWindowController>(std::shared_ptr<FakeWindowModel>(modelOwner),
+                                                       [this] { return model.view(); }, display,
+                                                       IslandStyle::notch, services, false);
+    }
+    // The island of `size` points at the top centre of the 760-point panel, three pixels more
+    // on each side, at `scale`.
+    static QRect islandArea(QSizeF size, double scale = 1)
+    {
+        return QRectF((380 - size.width() / 2) * scale, 0, size.width() * scale, size.height() * scale)
+            .toAlignedRect()
+            .adjusted(-3, -3, 3, 3);
+    }
+};
+
+TEST_F(IslandWindowOnXWaylandTest, TheWindowGrowsBeforeTheIslandAndShrinksAfterIt)
+{
+    auto controller = makeOnXWayland(1);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200, 32)));
+    time.flush();
+
+    // Opening: the window is there before the first frame of the growing island.
+    const int before = window->drawnAreaChanges;
+    model.observedSize = QSizeF(400, 180);
+    time.flush();
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(400, 180)));
+    EXPECT_EQ(window->drawnAreaChanges, before + 1) << "once for the change, not for each frame";
+
+    // Closing: the shrinking island is drawn whole until it has come to rest.
+    model.observedSize = QSizeF(200, 32);
+    time.flush();
+    time.advance(0.9);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(400, 180)));
+    time.advance(0.2);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200, 32)));
+
+    // Wider but lower: the window covers both until then.
+    model.observedSize = QSizeF(300, 20);
+    time.flush();
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(300, 32)));
+    time.advance(1.1);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(300, 20)));
+    const int settled = window->drawnAreaChanges;
+    time.advance(5);
+    EXPECT_EQ(window->drawnAreaChanges, settled) << "nothing more once at rest";
+}
+
+TEST_F(IslandWindowOnXWaylandTest, TheWindowFollowsTheDisplaysScaleAndTheSwipeToSkipStretch)
+{
+    auto controller = makeOnXWayland(external);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200, 32), 2));
+    time.flush();
+
+    // A stroke to the side stretches the closed island toward it.
+    window->scroll({0.0, 30, 0, true, false});
+    window->scroll({0.01, 30, 0, true, false});
+    ASSERT_NE(model.read.skipDrag, 0);
+    const double stretch = skipExtension(model.read.skipDrag);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200 + 2 * stretch, 32), 2));
+    // The stroke ends and the stretch springs back.
+    time.advance(3);
+    EXPECT_EQ(model.read.skipDrag, 0);
+    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200, 32), 2));
+}
+
+TEST_F(IslandWindowOnXWaylandTest, ALeaveOntoAnUnseenSurfaceEndsTheHover)
+{
+    auto controller = makeOnXWayland(1);
+    time.flush();
+    pointer->setPosition(QPointF(720, 10));
+    window->pointer({PanelPointerEvent::Kind::move, 0, QPointF(380, 10), 0});
+    EXPECT_THAT(model.take(), Contains("hover"));
+
+    // The display server still says the pointer is where it left the panel.
+    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, QPointF(380, 10), 0};
+    leave.toUnseenSurface = true;
+    window->pointer(leave);
+    EXPECT_THAT(model.take(), Contains("unhover"));
+    // A change of size re-runs the hit test at that stale place: still off the island.
+    model.observedSize = QSizeF(300, 40);
+    time.flush();
+    EXPECT_THAT(model.take(), ::testing::Not(Contains("hover")));
+
+    // A leave the display server follows decides by where it says the pointer is.
+    window->pointer({PanelPointerEvent::Kind::move, 0, QPointF(380, 10), 0});
+    model.take();
+    window->pointer({PanelPointerEvent::Kind::leave, 0, QPointF(380, 10), 0});
+    EXPECT_THAT(model.take(), ::testing::Not(Contains("unhover")));
+}
+
+TEST_F(NotchWindowControllerTest, AWindowWhoseInputFollowsItsShapeKeepsItsWholeFrame)
+{
+    auto controller = make(1);
+    model.observedSize = QSizeF(400, 180);
+    time.flush();
+    model.observedSize = QSizeF(200, 32);
+    time.advance(2);
+    EXPECT_EQ(window->drawnAreaChanges, 0);
 }
 
 TEST_F(NotchWindowControllerTest, ThePanelTakesThePointerOverTheIslandBeforeThePointerArrives)
