@@ -4,12 +4,23 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 
 namespace kit {
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// The whole device pixel a picture drawn at `p` starts on. A position reached through a chain of
+// transforms carries rounding noise: 106.5 arrives one frame as 106.49999999999999, and plain
+// rounding would then draw the picture a pixel to the left of where a repaint of the same frame
+// puts it. Within a millionth of a pixel of a half, the half wins.
+inline QPointF wholeDevicePixel(QPointF p)
+{
+    constexpr double noise = 1e-6;
+    return {std::floor(p.x() + 0.5 + noise), std::floor(p.y() + 0.5 + noise)};
+}
 
 // What a parent offers a child in layout: a width and a height, each either a length (possibly
 // infinite: "as much as you like") or unspecified ("your ideal size").

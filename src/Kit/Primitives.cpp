@@ -434,7 +434,7 @@ void SymbolSpec::paintGlyph(const Node &node, const QString &name, PaintContext 
         painter.save();
         painter.resetTransform();
         painter.setOpacity(painter.opacity() * std::clamp(tint.a, 0.0, 1.0));
-        painter.drawImage(QPointF(std::round(at.x()), std::round(at.y())), image);
+        painter.drawImage(wholeDevicePixel(at), image);
         painter.restore();
         return;
     }
@@ -535,7 +535,7 @@ void ImageSpec::paint(const Node &node, PaintContext &ctx) const
         ctx.painter.setClipRect(bounds, Qt::IntersectClip);
         const QPointF topLeft = world.map(target.topLeft());
         ctx.painter.resetTransform();
-        ctx.painter.drawImage(QPointF(std::round(topLeft.x()), std::round(topLeft.y())), scaled);
+        ctx.painter.drawImage(wholeDevicePixel(topLeft), scaled);
         ctx.painter.restore();
         return;
     }

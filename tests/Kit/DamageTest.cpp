@@ -491,3 +491,24 @@ TEST_F(Damage, APictureOfAHiddenTreeChangesNotTheDamageOfItsNextFrame)
         EXPECT_EQ(tree.paintChanges(kept, 2), shown) << "frame " << i;
     }
 }
+
+TEST_F(Damage, APictureOnAHalfDevicePixelIsDrawnOnOnePixelWhereverARepaintCutsAcrossIt)
+{
+    // The symbols rest on a half device pixel (54.25 points at scale 2) while the text above them
+    // shrinks: the repaints cut across the calendar, and a position carried through a repaint's
+    // transforms must land the picture on the pixel a whole repaint gives.
+    vesk::Observed<bool> small{false};
+    tree.setSize(QSizeF(137.75, 104.25));
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({.spacing = 0},
+                      Text("12:45", Font::system(small.get() ? 0.17 : 8.8, Weight::semibold), Color::rgb(0.2, 0.8, 0.3)),
+                      HStack({.alignment = Alignment::top(), .spacing = 5},
+                             Symbol("calendar", 14.25, Weight::semibold, Color{1, 0.8, 0.1, 0.6}),
+                             Symbol("arrow.clockwise", 10, Weight::semibold, Color{1, 0.8, 0.1, 0.6})))
+            .animation(Animation::easeInOut(0.3), small.get());
+    }));
+    frame();
+    small = true;
+    time.flush();
+    frames(0.4);
+}

@@ -4,18 +4,25 @@
 // authors thought of; seeded random trees of every effect, changed at random over frames, find the
 // rest.
 //
-// The suite follows seeds 1 to 300 (a few seconds). To follow others without changing that:
+// Every run follows seeds 1 to 300, the seeds that once found a fault (`remembered`), and a fresh
+// range of 20 seeds drawn at random and printed, so that each run looks somewhere new; a fresh
+// seed that fails joins `remembered` once its fault is mended. To follow others instead:
 //   VESK_TREE_SEED=n              that one tree alone;
 //   VESK_TREE_FIRST=a VESK_TREE_LAST=b   seeds a to b (either may be left out: 1 and 300);
+//   VESK_TREE_FRESH=n             n fresh seeds instead of 20 (0: none);
 //   VESK_TREE_PICTURES=1          also saves the first differing frame's pictures in /tmp.
 #include "ImageDifferenceSupport.h"
 #include "Kit/Kit.h"
 
 #include "Base/VirtualTime.h"
 
+#include <QPainter>
+#include <QRegion>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
@@ -285,6 +292,42 @@ std::string nodesAt(const Node &node, QPoint at, int depth = 0)
 // differ by.
 constexpr int tolerance = 4;
 
+// Text turned in perspective Qt draws up to 8 levels otherwise the first time it draws it at a
+// turn than every time after; a repaint that draws it first may leave that much where it lies.
+constexpr int turnedTextTolerance = 8;
+
+// Where text under a turn in perspective was drawn last frame, in device pixels.
+void collectTurnedText(const Node &node, bool turned, QRegion &out)
+{
+    const std::string kind = node.spec().kind();
+    turned = turned || kind == "Rotation3D";
+    if (turned && kind == "Text" && node.drawn.known)
+        out += node.drawn.device.toAlignedRect().adjusted(-1, -1, 1, 1);
+    for (const auto &c : node.children())
+        collectTurnedText(*c, turned, out);
+}
+
+// How the kept picture differs from a whole render beyond what is promised: turned text within
+// its own allowance, everything else within `tolerance`.
+Difference beyondPromise(const QImage &kept, const QImage &rendered, const Node &root)
+{
+    QRegion turned;
+    collectTurnedText(root, false, turned);
+    if (turned.isEmpty())
+        return difference(kept, rendered);
+    QImage a = kept.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage b = rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const Difference whole = difference(a, b);
+    for (QImage *image : {&a, &b}) {
+        QPainter painter(image);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        for (const QRect &r : turned)
+            painter.fillRect(r, Qt::transparent);
+    }
+    const Difference elsewhere = difference(a, b);
+    return whole.largest > turnedTextTolerance || elsewhere.largest > tolerance ? whole : Difference{};
+}
+
 // One random tree followed over frames. Returns what differed first ("" when nothing did).
 std::string follow(uint32_t seed, int frames)
 {
@@ -353,7 +396,7 @@ std::string follow(uint32_t seed, int frames)
         }
         // A picture of a tree that is not shown draws its loops where the clock puts them, and
         // kept pixels where they stopped: they are compared once it is shown again.
-        const Difference d = tree.isShown() ? difference(kept, tree.render(scale)) : Difference{};
+        const Difference d = tree.isShown() ? beyondPromise(kept, tree.render(scale), *tree.root()) : Difference{};
         if (d.largest > tolerance) {
             out << d.pixels << " pixels differ from render, by up to " << d.largest << " at " << d.at.x() << ","
                 << d.at.y();
@@ -371,21 +414,42 @@ std::string follow(uint32_t seed, int frames)
 
 }  // namespace
 
+// Seeds whose trees found a fault once (a picture drawn a device pixel off where a repaint's
+// transforms carried its position a hair below a half): followed at every run.
+constexpr uint32_t remembered[] = {3168, 4946};
+
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
     const auto seedFrom = [](const char *name, uint32_t fallback) {
         return qEnvironmentVariableIsSet(name) ? uint32_t(qEnvironmentVariableIntValue(name)) : fallback;
     };
     const uint32_t only = seedFrom("VESK_TREE_SEED", 0);
+    const bool asked = only || qEnvironmentVariableIsSet("VESK_TREE_FIRST") || qEnvironmentVariableIsSet("VESK_TREE_LAST");
     const uint32_t first = only ? only : seedFrom("VESK_TREE_FIRST", 1);
     const uint32_t last = only ? only : seedFrom("VESK_TREE_LAST", 300);
+    std::vector<uint32_t> seeds;
+    for (uint32_t seed = first; seed <= last; ++seed)
+        seeds.push_back(seed);
+    if (!asked) {
+        seeds.insert(seeds.end(), std::begin(remembered), std::end(remembered));
+        const uint32_t fresh = seedFrom("VESK_TREE_FRESH", 20);
+        if (fresh > 0) {
+            // Past the fixed range, below where seeds would wrap.
+            const uint32_t start = last + 1 + std::random_device()() % 10'000'000;
+            std::printf("RandomTrees: fresh seeds %u to %u (VESK_TREE_FIRST=%u VESK_TREE_LAST=%u follows them again)\n",
+                        start, start + fresh - 1, start, start + fresh - 1);
+            std::fflush(stdout);
+            for (uint32_t seed = start; seed < start + fresh; ++seed)
+                seeds.push_back(seed);
+        }
+    }
     int failed = 0;
-    for (uint32_t seed = first; seed <= last; ++seed) {
+    for (const uint32_t seed : seeds) {
         const std::string difference = follow(seed, 24);
         if (!difference.empty()) {
             ++failed;
             ADD_FAILURE() << difference;
         }
     }
-    EXPECT_EQ(failed, 0) << "of " << (last - first + 1) << " trees, seeds " << first << " to " << last;
+    EXPECT_EQ(failed, 0) << "of " << seeds.size() << " trees";
 }
