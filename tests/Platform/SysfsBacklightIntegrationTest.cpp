@@ -90,4 +90,4 @@ TEST(BacklightIntegrationTest, KeysWriteThroughLogindsSetBrightness)
     thread.wait();
 }
 
-#include "BacklightIntegrationTest.moc"
+#include "SysfsBacklightIntegrationTest.moc"
