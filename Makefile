@@ -7,7 +7,7 @@ JOBS ?= $(shell nproc)
 # `make deb` builds a Debian package in build/package/. DESTDIR is honoured.
 PREFIX ?= $(HOME)/.local
 
-.PHONY: all deps deps-run configure build program installable test run bench fuzz bundle clean install uninstall deb
+.PHONY: all deps deps-run configure build program installable test run bench fuzz bundle clean install uninstall deb sanitize
 
 all: build
 
@@ -60,6 +60,18 @@ deb: deps installable
 
 bench: build
 	$(BUILD)/bench/vesk_bench $(BENCH_ARGS)
+
+# The unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
+# their own (build-sanitize/), any finding a failure.
+SANITIZE_BUILD ?= build-sanitize
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	  -DCMAKE_C_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
+	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) -L unit -j $(JOBS) --output-on-failure --timeout 900
 
 fuzz: deps
 	@if [ -x scripts/run-fuzz ]; then scripts/run-fuzz; else echo "nothing to fuzz yet"; fi

@@ -14,7 +14,7 @@ namespace vesk {
 
 class NotchViewModel;
 
-// What the island view places but other views draw: its five content layers and three
+// What the island view places but other views draw: its five content layers and four
 // decorations. Each slot receives the island's model; an empty slot draws nothing.
 struct NotchViewSlots {
     // The pill's bubble beside the capsule: progress 0...1, the island's and the bubble's sizes,

@@ -20,6 +20,9 @@
 
 namespace vesk {
 
+// How long the pointer rests before a tooltip shows.
+inline constexpr double tooltipRestSeconds = 0.7;
+
 // Carries one island on its display: places the panel at the display's top centre, hosts the
 // island view in a Kit tree and paints the panel whenever the tree has a new frame (and only then:
 // an island at rest paints nothing and wakes nothing), fades it in and out, feeds pointer, press
@@ -27,9 +30,6 @@ namespace vesk {
 // state, and gives the panel the keyboard while the tour runs in it.
 //
 // Main thread only.
-// How long the pointer rests before a tooltip shows.
-inline constexpr double tooltipRestSeconds = 0.7;
-
 class NotchWindowController final : public IslandWindow {
 public:
     // What the controller uses of the desktop; tests substitute simulated ones.

@@ -1,5 +1,5 @@
 // vesk-stats over a tree of files laid out like a machine: one JSON line per "sample" line.
-#include "Services/Readouts/SysfsTreeSupport.h"
+#include "Platform/SysfsTreeSupport.h"
 
 #include <QProcess>
 

@@ -2,7 +2,7 @@
 #include "Services/Readouts/BatteryService.h"
 
 #include "FakeSystemBusSupport.h"
-#include "SysfsTreeSupport.h"
+#include "Platform/SysfsTreeSupport.h"
 #include "TestSupport.h"
 
 #include "SystemBusSupport.h"

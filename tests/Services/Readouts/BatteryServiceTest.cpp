@@ -4,7 +4,7 @@
 #include "Platform/linux/SysfsPowerSupply.h"
 #include "Services/Readouts/BatteryService.h"
 
-#include "SysfsTreeSupport.h"
+#include "Platform/SysfsTreeSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -97,4 +97,4 @@ TEST(BacklightIntegrationTest, KeysWriteThroughLogindsSetBrightness)
     thread.wait();
 }
 
-#include "BacklightIntegrationTest.moc"
+#include "SysfsBacklightIntegrationTest.moc"
