@@ -379,6 +379,36 @@ TEST_F(IcsCalendarStoreWatchTest, AFolderOfManyFilesCostsOneWatchAndARefreshWith
     EXPECT_EQ(store.watchCount(), 7);
 }
 
+TEST_F(IcsCalendarStoreWatchTest, AZoneDescriptionOfTooManyObservancesIsSetAsideWithOneLine)
+{
+    // 1,000 observances on every 30 February (about 136 KB) beside another calendar: both show,
+    // the event in that zone as a floating time.
+    QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Nowhere\r\n";
+    for (int i = 0; i < 1000; ++i)
+        zone += "BEGIN:DAYLIGHT\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    zone += "END:VTIMEZONE\r\n";
+    const QString local = QDateTime::fromSecsSinceEpoch(qint64(time.wallNow()) + 3600, QTimeZone::systemTimeZone())
+                              .toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    write(dir.path() + "/calendars/costly/zone.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone
+                                                         + "BEGIN:VEVENT\r\nUID:zoned\r\nDTSTART;TZID=Nowhere:" + local.toLatin1()
+                                                         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    write(dir.path() + "/calendars/other/x.ics", eventFile("x", 2));
+    test::CapturedLog log;
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_TRUE(has(store, "x"));
+    const double now = time.wallNow();
+    const auto events = store.events(now - 86400, now + 86400);
+    const auto zoned = std::find_if(events.begin(), events.end(), [](const StoredEvent &e) { return e.identifier == QStringLiteral("zoned"); });
+    ASSERT_NE(zoned, events.end());
+    EXPECT_EQ(zoned->start, std::floor(now) + 3600);
+    const auto lines = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string &line) {
+        return line.find("1 time-zone descriptions of more than 200 observances") != std::string::npos;
+    });
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshAndThatIsSaidOnce)
 {
     for (const QString &root : roots().all())

@@ -78,6 +78,7 @@ struct FileRecords {
     int refusedRules = 0;   // rules not expanded (sub-daily ones that filter)
     int unreachedRules = 0;  // rules whose walk ran out of steps before the window's end
     int skippedEvents = 0;  // events not read once the file's work ran out
+    int setAsideZones = 0;  // zone descriptions too costly to expand, read by their names instead
     int64_t cost = 0;
 };
 

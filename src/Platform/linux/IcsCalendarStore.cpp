@@ -3,6 +3,7 @@
 #include "Base/Clock.h"
 #include "Base/Log.h"
 #include "Platform/linux/DownloadFolder.h"
+#include "Platform/linux/IcsZone.h"
 
 #include <QDir>
 #include <QFile>
@@ -167,6 +168,7 @@ struct IcsCalendarStore::Loader {
         int refusedRules = 0;
         int unreachedRules = 0;
         int skippedEvents = 0;
+        int setAsideZones = 0;
         int64_t cost = 0;
         double dayStart = 0;  // the window's day it was read for
         double windowFrom = 0;
@@ -641,6 +643,7 @@ struct IcsCalendarStore::Loader {
                 fresh.refusedRules = records.refusedRules;
                 fresh.unreachedRules = records.unreachedRules;
                 fresh.skippedEvents = records.skippedEvents;
+                fresh.setAsideZones = records.setAsideZones;
                 fresh.cost = std::max<int64_t>(1, records.cost);
             }
         }
@@ -756,12 +759,13 @@ struct IcsCalendarStore::Loader {
     // One line for what the calendars leave out, when it differs from the last one.
     void report()
     {
-        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0;
+        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0, setAsideZones = 0;
         for (const auto &calendar : calendars) {
             for (const auto &[path, file] : calendar.files) {
                 refused += file.refusedRules;
                 unreached += file.unreachedRules;
                 skippedEvents += file.skippedEvents;
+                setAsideZones += file.setAsideZones;
                 skippedFiles += file.skipped ? 1 : 0;
                 cutFiles += file.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
             }
@@ -776,6 +780,10 @@ struct IcsCalendarStore::Loader {
             add(std::to_string(skippedEvents) + " events and " + std::to_string(skippedFiles)
                 + " files skipped past the work a file (" + std::to_string(ics::maxCostPerFile) + " steps) or all files ("
                 + std::to_string(ics::maxCostPerLoad) + ") may cost");
+        if (setAsideZones)
+            add(std::to_string(setAsideZones) + " time-zone descriptions of more than " + std::to_string(ics::maxObservances)
+                + " observances or " + std::to_string(ics::maxZoneStepsPerFile)
+                + " steps a file read as the zone of their name, or as floating times");
         if (cutFiles)
             add("today's occurrences cut in " + std::to_string(cutFiles) + " files, past "
                 + std::to_string(ics::maxOccurrences) + " an event, " + std::to_string(ics::maxTodayPerFile) + " a file or "

@@ -44,10 +44,21 @@ struct Zone {
 // found once per zone, not per time.
 class Zones {
 public:
-    explicit Zones(const Window &window)
-        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400)
+    // `spend` counts the work of expanding the file's own zone descriptions, which may take at most
+    // maxZoneStepsPerFile of it.
+    Zones(const Window &window, Spend spend)
+        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400),
+          spend_([this, spend = std::move(spend)](int64_t steps) {
+              zoneSteps_ += steps;
+              return zoneSteps_ <= maxZoneStepsPerFile && spend(steps);
+          })
     {
     }
+    Zones(const Zones &) = delete;
+    Zones &operator=(const Zones &) = delete;
+
+    // The file's descriptions too costly to expand, read by their names instead.
+    int setAside() const { return setAside_; }
 
     const Window &window() const { return window_; }
     // Worked out when first needed: many files name every time's zone.
@@ -75,12 +86,17 @@ public:
     }
 
 private:
-    std::shared_ptr<const ZoneRules> lookUp(icalcomponent *calendar, const char *tzid) const
+    std::shared_ptr<const ZoneRules> lookUp(icalcomponent *calendar, const char *tzid)
     {
         if (calendar) {
             if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
-                if (auto rules = ZoneRules::of(icaltimezone_get_component(own), from_, to_))
+                icalcomponent *description = icaltimezone_get_component(own);
+                if (description && ZoneRules::isTooLarge(description))
+                    ++setAside_;
+                else if (auto rules = ZoneRules::of(description, from_, to_, spend_))
                     return rules;
+                else if (zoneSteps_ > maxZoneStepsPerFile)
+                    ++setAside_;
             }
         }
         QTimeZone named{QByteArray(tzid)};
@@ -98,6 +114,9 @@ private:
     int64_t to_;
     Zone floating_;
     std::map<std::pair<void *, std::string>, std::shared_ptr<const ZoneRules>> named_;
+    Spend spend_;
+    int64_t zoneSteps_ = 0;
+    int setAside_ = 0;
 };
 
 // All-day dates are the viewer's days; times are read in their zone.
@@ -112,7 +131,8 @@ std::optional<double> toEpoch(const icaltimetype &t, const Zone &zone, const Win
     return double(zone.toInstant(localSeconds(t)));
 }
 
-// A rule that can never produce a day (every 30 February) makes libical search for centuries.
+}  // namespace
+
 bool impossibleRule(const icalrecurrencetype &rule)
 {
     if (rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
@@ -134,6 +154,8 @@ bool impossibleRule(const icalrecurrencetype &rule)
     }
     return true;
 }
+
+namespace {
 
 icaltimetype wallTimeAt(double seconds, const Zone &zone, bool isDate)
 {
@@ -197,9 +219,9 @@ public:
     FileRecords &records() { return out_; }
 
     // Counts a step of work; false once the file's budget is spent.
-    bool spend()
+    bool spend(int64_t steps = 1)
     {
-        ++out_.cost;
+        out_.cost += steps;
         return out_.cost <= costLimit_;
     }
     bool isSpent() const { return out_.cost > costLimit_; }
@@ -1004,7 +1026,7 @@ std::optional<QString> titleOf(icalcomponent *event)
 FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t costLimit) const
 {
     Collector collector(window, agendaFrom, costLimit);
-    Zones zones(window);
+    Zones zones(window, [&collector](int64_t steps) { return collector.spend(steps); });
     uint32_t eventIndex = 0;
     forEachCalendar(asComponent(root_), [&](icalcomponent *calendar) {
         // Occurrences moved or cancelled by a RECURRENCE-ID event replace the master's; one with
@@ -1060,6 +1082,7 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
             icalerror_clear_errno();
         });
     });
+    collector.records().setAsideZones = zones.setAside();
     return collector.finish();
 }
 

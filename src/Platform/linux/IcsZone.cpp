@@ -16,6 +16,13 @@ constexpr int64_t day = 86400;
 constexpr int64_t lookBack = 400 * day;
 // The changes one observance may yield for one span.
 constexpr int maxOnsets = 1000;
+// The occurrences a counted rule is walked through to find where its count ends; past them it is
+// taken to go on.
+constexpr int64_t maxCountSteps = 20000;
+// How far a look outside the span reaches on either side of the time asked about, at first and at
+// most.
+constexpr int64_t firstReach = 200 * day;
+constexpr int64_t widestReach = 64 * firstReach;
 
 // Days since 1970-01-01 of a proleptic Gregorian date, and back.
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d)
@@ -56,77 +63,13 @@ int offsetIn(const std::vector<ZoneRules::Transition> &list, int64_t instant, in
     return list.empty() ? fallback : list.front().before;
 }
 
-// The changes one STANDARD or DAYLIGHT observance makes up to `to`: those from `from` on and the
-// latest before it.
-void onsetsOf(icalcomponent *observance, int64_t from, int64_t to, std::vector<ZoneRules::Transition> &out)
+// Offsets beyond a day and two hours describe no zone on Earth.
+bool plausible(int offset) { return std::abs(offset) <= 26 * 3600; }
+
+bool isObservance(icalcomponent *c)
 {
-    icalproperty *offsetTo = icalcomponent_get_first_property(observance, ICAL_TZOFFSETTO_PROPERTY);
-    icalproperty *dtstart = icalcomponent_get_first_property(observance, ICAL_DTSTART_PROPERTY);
-    if (!offsetTo || !dtstart)
-        return;
-    const int after = icalproperty_get_tzoffsetto(offsetTo);
-    icalproperty *offsetFrom = icalcomponent_get_first_property(observance, ICAL_TZOFFSETFROM_PROPERTY);
-    const int before = offsetFrom ? icalproperty_get_tzoffsetfrom(offsetFrom) : after;
-    if (std::abs(after) > 26 * 3600 || std::abs(before) > 26 * 3600)
-        return;
-    icaltimetype start = icalproperty_get_dtstart(dtstart);
-    if (!usable(start))
-        return;
-    start.zone = nullptr;
-    start.is_date = 0;
-    std::optional<ZoneRules::Transition> latestBefore;
-    auto add = [&](int64_t at) {
-        if (at > to)
-            return;
-        if (at >= from)
-            out.push_back({at, before, after});
-        else if (!latestBefore || at > latestBefore->at)
-            latestBefore = ZoneRules::Transition{at, before, after};
-    };
-    const int64_t first = localSeconds(start) - before;  // onsets are wall-clock times of the offset before them
-    add(first);
-    for (icalproperty *p = icalcomponent_get_first_property(observance, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(observance, ICAL_RDATE_PROPERTY)) {
-        const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-        const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
-        if (usable(t))
-            add(icaltime_is_utc(t) ? localSeconds(t) : localSeconds(t) - before);
-    }
-    if (icalproperty *rrule = icalcomponent_get_first_property(observance, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype rule = icalproperty_get_rrule(rrule);
-        // A rule that changes the clocks more often than daily describes no real zone; expanding it
-        // from centuries ago would never end.
-        const bool sane = rule.freq != ICAL_NO_RECURRENCE && rule.freq != ICAL_SECONDLY_RECURRENCE
-                          && rule.freq != ICAL_MINUTELY_RECURRENCE && rule.freq != ICAL_HOURLY_RECURRENCE && rule.interval > 0;
-        if (sane) {
-            int64_t until = std::numeric_limits<int64_t>::max();
-            if (usable(rule.until)) {
-                const int64_t local = localSeconds(rule.until) + (rule.until.is_date ? day - 1 : 0);
-                until = icaltime_is_utc(rule.until) ? local : local - before;
-                rule.until = icaltime_null_time();
-            }
-            const int64_t stop = std::min(to, until);
-            if (rule.count == 0)
-                rule.until = localTime(stop + before + 2 * day);
-            if (icalrecur_iterator *it = icalrecur_iterator_new(rule, start)) {
-                // Begin near the span (or near the rule's end): the years before it are never walked.
-                const int64_t from2 = std::min(from, until - lookBack);
-                if (rule.count == 0 && from2 > first + 2 * day)
-                    icalrecur_iterator_set_start(it, localTime(from2 + before));
-                int steps = 0;
-                for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && ++steps <= maxOnsets;
-                     t = icalrecur_iterator_next(it)) {
-                    const int64_t at = localSeconds(t) - before;
-                    if (at > stop)
-                        break;
-                    add(at);
-                }
-                icalrecur_iterator_free(it);
-            }
-        }
-    }
-    if (latestBefore)
-        out.push_back(*latestBefore);
+    const auto kind = icalcomponent_isa(c);
+    return kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT;
 }
 
 }  // namespace
@@ -167,48 +110,188 @@ std::shared_ptr<const ZoneRules> ZoneRules::of(const QTimeZone &zone, int64_t fr
     return rules;
 }
 
-std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t from, int64_t to)
+bool ZoneRules::isTooLarge(icalcomponent *vtimezone)
 {
-    if (!vtimezone)
+    int count = 0;
+    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        if (isObservance(c) && ++count > maxObservances)
+            return true;
+    }
+    return false;
+}
+
+std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t from, int64_t to, Spend spend)
+{
+    if (!vtimezone || isTooLarge(vtimezone))
         return nullptr;
     std::shared_ptr<ZoneRules> rules(new ZoneRules);
     rules->vtimezone_ = vtimezone;
     rules->from_ = from;
     rules->to_ = to;
+    rules->spend_ = std::move(spend);
     // Before the first change it knows, a zone keeps the offset its earliest observance changes from.
     std::optional<std::pair<int64_t, int>> earliest;
     for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
-        const auto kind = icalcomponent_isa(c);
-        icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        icalproperty *dtstart = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
         icalproperty *offsetTo = icalcomponent_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY);
-        if ((kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) || !start || !offsetTo)
+        if (!isObservance(c) || !dtstart || !offsetTo || !rules->spend(1))
             continue;
-        const icaltimetype t = icalproperty_get_dtstart(start);
-        if (!usable(t))
-            continue;
+        Observance o;
+        o.after = icalproperty_get_tzoffsetto(offsetTo);
         icalproperty *offsetFrom = icalcomponent_get_first_property(c, ICAL_TZOFFSETFROM_PROPERTY);
-        const int before = offsetFrom ? icalproperty_get_tzoffsetfrom(offsetFrom) : icalproperty_get_tzoffsetto(offsetTo);
-        if (!earliest || localSeconds(t) < earliest->first)
-            earliest = std::pair(localSeconds(t), before);
+        o.before = offsetFrom ? icalproperty_get_tzoffsetfrom(offsetFrom) : o.after;
+        o.start = icalproperty_get_dtstart(dtstart);
+        if (!plausible(o.before) || !plausible(o.after) || !usable(o.start))
+            continue;
+        o.start.zone = nullptr;
+        o.start.is_date = 0;
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            if (!rules->spend(1))
+                break;
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            if (usable(t))
+                o.dates.push_back(icaltime_is_utc(t) ? localSeconds(t) : localSeconds(t) - o.before);
+        }
+        if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+            // A rule that changes the clocks more often than daily describes no real zone, and one
+            // on a day that never comes has libical search for ever: the start alone counts.
+            const bool sane = rule.freq != ICAL_NO_RECURRENCE && rule.freq != ICAL_SECONDLY_RECURRENCE
+                              && rule.freq != ICAL_MINUTELY_RECURRENCE && rule.freq != ICAL_HOURLY_RECURRENCE
+                              && rule.interval > 0 && !impossibleRule(rule);
+            if (sane) {
+                if (usable(rule.until)) {
+                    const int64_t local = localSeconds(rule.until) + (rule.until.is_date ? day - 1 : 0);
+                    o.until = icaltime_is_utc(rule.until) ? local : local - o.before;
+                }
+                rule.until = icaltime_null_time();
+                o.countKnown = rule.count <= 0;
+                o.rule = rule;
+            }
+        }
+        const int64_t local = localSeconds(o.start);
+        if (!earliest || local < earliest->first)
+            earliest = std::pair(local, o.before);
+        rules->observances_.push_back(std::move(o));
     }
     if (!earliest)
         return nullptr;
     rules->fixed_ = earliest->second;
     rules->transitions_ = rules->computed(from, to);
+    if (rules->spent_)
+        return nullptr;
     return rules;
+}
+
+bool ZoneRules::spend(int64_t steps) const
+{
+    if (!spent_ && spend_ && !spend_(steps))
+        spent_ = true;
+    return !spent_;
+}
+
+// Walks a counted rule on from where it was left, through the occurrences up to `to`, and learns
+// its last instant once the count is used up.
+void ZoneRules::walkCount(Observance &o, int64_t to) const
+{
+    if (o.countKnown || to <= o.walkedTo)
+        return;
+    icalrecurrencetype rule = *o.rule;
+    const int64_t count = rule.count;
+    // A rule of days and longer has at most one occurrence a day for each time of day it names: a
+    // count that lasts past `to` even so needs no walk there.
+    auto entries = [](const short *values, int size) {
+        int n = 0;
+        while (n < size && values[n] != ICAL_RECURRENCE_ARRAY_MAX)
+            ++n;
+        return int64_t(std::max(n, 1));
+    };
+    const int64_t perDay = entries(rule.by_hour, ICAL_BY_HOUR_SIZE) * entries(rule.by_minute, ICAL_BY_MINUTE_SIZE)
+                           * entries(rule.by_second, ICAL_BY_SECOND_SIZE);
+    if (localSeconds(o.start) - o.before + (count - 1) / perDay * day > to)
+        return;
+    rule.count = 0;
+    rule.until = localTime(to + o.before + 2 * day);
+    icalrecur_iterator *it = icalrecur_iterator_new(rule, o.start);
+    if (!it) {
+        o.countKnown = true;
+        return;
+    }
+    if (o.taken > 0)
+        icalrecur_iterator_set_start(it, localTime(o.lastTaken + 1));
+    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+        if (++o.countSteps > maxCountSteps || !spend(1)) {
+            o.countKnown = true;  // not found: it is taken to go on
+            break;
+        }
+        const int64_t local = localSeconds(t);
+        if (local <= o.lastTaken)
+            continue;
+        if (local - o.before > to)
+            break;
+        o.lastTaken = local;
+        if (++o.taken >= count) {
+            o.until = std::min(o.until, local - o.before);
+            o.countKnown = true;
+            break;
+        }
+    }
+    icalrecur_iterator_free(it);
+    o.walkedTo = to;
+}
+
+// The changes one observance makes up to `to`: those from `from` on and the latest before it.
+void ZoneRules::onsetsOf(Observance &o, int64_t from, int64_t to, std::vector<Transition> &out) const
+{
+    std::optional<Transition> latestBefore;
+    auto add = [&](int64_t at) {
+        if (at > to)
+            return;
+        if (at >= from)
+            out.push_back({at, o.before, o.after});
+        else if (!latestBefore || at > latestBefore->at)
+            latestBefore = Transition{at, o.before, o.after};
+    };
+    const int64_t first = localSeconds(o.start) - o.before;  // onsets are wall-clock times of the offset before them
+    add(first);
+    for (const int64_t at : o.dates)
+        add(at);
+    if (o.rule) {
+        walkCount(o, to);
+        icalrecurrencetype rule = *o.rule;
+        rule.count = 0;  // the walk above found where it ends
+        const int64_t stop = std::min(to, o.until);
+        rule.until = localTime(stop + o.before + 2 * day);
+        if (icalrecur_iterator *it = icalrecur_iterator_new(rule, o.start)) {
+            // Begin near the span (or near the rule's end): the years before it are never walked.
+            const int64_t near = std::min(from, o.until - lookBack);
+            if (near > first + 2 * day)
+                icalrecur_iterator_set_start(it, localTime(near + o.before));
+            int steps = 0;
+            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && ++steps <= maxOnsets && spend(1);
+                 t = icalrecur_iterator_next(it)) {
+                const int64_t at = localSeconds(t) - o.before;
+                if (at > stop)
+                    break;
+                add(at);
+            }
+            icalrecur_iterator_free(it);
+        }
+    }
+    if (latestBefore)
+        out.push_back(*latestBefore);
 }
 
 std::vector<ZoneRules::Transition> ZoneRules::computed(int64_t from, int64_t to) const
 {
     std::vector<Transition> list;
     if (vtimezone_) {
-        for (icalcomponent *c = icalcomponent_get_first_component(vtimezone_, ICAL_ANY_COMPONENT); c;
-             c = icalcomponent_get_next_component(vtimezone_, ICAL_ANY_COMPONENT)) {
-            const auto kind = icalcomponent_isa(c);
-            if (kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT)
-                onsetsOf(c, from - lookBack, to, list);
-        }
+        for (Observance &o : observances_)
+            onsetsOf(o, from - lookBack, to, list);
         std::sort(list.begin(), list.end(), [](const Transition &a, const Transition &b) { return a.at < b.at; });
         // Of the changes before the span, only the latest is in force in it.
         const auto firstInside = std::lower_bound(list.begin(), list.end(), from - lookBack,
@@ -228,30 +311,56 @@ std::vector<ZoneRules::Transition> ZoneRules::computed(int64_t from, int64_t to)
     return list;
 }
 
+const std::vector<ZoneRules::Transition> *ZoneRules::covering(int64_t from, int64_t to) const
+{
+    if (from >= from_ && to <= to_)
+        return &transitions_;
+    if (!vtimezone_)
+        return nullptr;
+    if (spent_ && (from < aside_.from || to > aside_.to))
+        return &transitions_;
+    if (from < aside_.from || to > aside_.to) {
+        const int64_t middle = from + (to - from) / 2;
+        const int64_t reach = std::max(std::clamp(aside_.reach * 2, firstReach, widestReach), (to - from) / 2 + day);
+        aside_ = {middle - reach, middle + reach, reach, computed(middle - reach, middle + reach)};
+    }
+    return &aside_.transitions;
+}
+
 int ZoneRules::offsetAt(int64_t instant) const
 {
-    if (instant >= from_ && instant <= to_)
-        return offsetIn(transitions_, instant, fixed_);
-    if (!vtimezone_)
-        return qt_.isValid() ? qt_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC)) : 0;
-    // Elsewhere the changes of the months around it, kept for the next look (a rule walked from
-    // years ago asks about one time after another).
-    if (instant < aside_.from || instant > aside_.to)
-        aside_ = {instant - 200 * day, instant + 200 * day, computed(instant - 200 * day, instant + 200 * day)};
-    return offsetIn(aside_.transitions, instant, fixed_);
+    if (const auto *list = covering(instant, instant))
+        return offsetIn(*list, instant, fixed_);
+    return qt_.isValid() ? qt_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC)) : 0;
 }
 
 int64_t ZoneRules::toInstant(int64_t local) const
 {
-    const int before = offsetAt(local - day);
-    const int after = offsetAt(local + day);
+    // Every offset in force within a day of the time is tried: the ones a day before and after it,
+    // and those of each change between (a zone may keep an offset for less than a day).
+    std::vector<int> offsets{offsetAt(local - day), offsetAt(local + day)};
+    const auto *list = covering(local - 2 * day, local + 2 * day);
+    const std::vector<Transition> near = list ? std::vector<Transition>{} : computed(local - 2 * day, local + 2 * day);
+    const std::vector<Transition> &changes = list ? *list : near;
+    const auto begin = std::lower_bound(changes.begin(), changes.end(), local - 2 * day,
+                                        [](const Transition &x, int64_t t) { return x.at < t; });
+    std::optional<int> gapBefore;
+    for (auto it = begin; it != changes.end() && it->at <= local + 2 * day; ++it) {
+        offsets.push_back(it->before);
+        offsets.push_back(it->after);
+        // A time the change skips is read with the offset before it.
+        if (it->at + it->before <= local && local < it->at + it->after)
+            gapBefore = it->before;
+    }
     std::optional<int64_t> best;
-    for (const int offset : {before, after}) {
+    for (const int offset : offsets) {
         const int64_t instant = local - offset;
         if (offsetAt(instant) == offset && (!best || instant < *best))
             best = instant;
     }
-    return best ? *best : local - before;
+    if (best)
+        return *best;
+    return local - gapBefore.value_or(offsets.front());
 }
 
 }  // namespace vesk::ics
