@@ -20,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/stat.h>
@@ -244,3 +246,43 @@ void BM_MinutelyFloodLoad(benchmark::State &state)
 BENCHMARK(BM_MinutelyFloodLoad)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A file whose one zone description is built to be costly, and one event in that zone.
+QByteArray zoneFile(const QByteArray &observance, int observances, const QByteArray &start = "20250210T090000")
+{
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTIMEZONE\r\nTZID:Costly\r\n";
+    for (int i = 0; i < observances; ++i)
+        out += observance;
+    return out + "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Costly:" + start
+           + "\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=10;COUNT=2000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// What one file with a hostile zone description costs the loader: observances on a day that never
+// comes (1,000 of them, about 136 KB, and 58, about 8 KB), 10,000 that change the clocks daily since
+// 1601 (1.1 MB), and a monthly change counted a million times from 1601. The event in the zone is
+// walked month by month from 1950, so that times outside the window are asked about too.
+void BM_ZoneDescriptionFile(benchmark::State &state)
+{
+    const QByteArray never = "BEGIN:DAYLIGHT\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    const QByteArray daily = "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=DAILY\r\n"
+                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n";
+    const QByteArray counted = "BEGIN:DAYLIGHT\r\nDTSTART:16010131T020000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=1000000\r\n"
+                               "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    const QByteArray file = std::array{zoneFile(never, 1000, "19500110T090000"), zoneFile(never, 58, "19500110T090000"),
+                                       zoneFile(daily, 10000, "19500110T090000"), zoneFile(counted, 1, "19500110T090000")}[size_t(state.range(0))];
+    const QTimeZone zone("Europe/Berlin");
+    const ics::Window window = ics::windowAround(QDateTime(QDate(2025, 2, 10), QTime(12, 0), zone).toSecsSinceEpoch(), zone);
+    size_t records = 0;
+    for (auto _ : state) {
+        records = ics::recordsFromBytes(file, window, QColor(Qt::red)).size();
+        benchmark::DoNotOptimize(records);
+    }
+    state.counters["bytes"] = double(file.size());
+    state.counters["records"] = double(records);
+}
+BENCHMARK(BM_ZoneDescriptionFile)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -149,22 +149,25 @@ TEST(IcsZone, ADescriptionOfTooManyObservancesIsSetAsideForTheZoneOfItsName)
 
 TEST(IcsZone, CountedRulesFromCenturiesAgoReachTheWindowAndEndWhereTheirCountDoes)
 {
-    // Summer time from the last day of each month to the first of the next, counted from 1601: a
-    // million times (still going) or 5,000 times (over in 2017).
-    auto monthly = [](const QByteArray &count) {
-        return zone("Monthly", observance("DAYLIGHT", "16010131T020000", "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=" + count, "+0100", "+0200")
+    // Summer time from the last day of each month to the first of the next: counted a million times
+    // from 1601 (still going), or 1,400 times from 1900 (over in 2016).
+    auto monthly = [](const QByteArray &start, const QByteArray &count) {
+        return zone("Monthly", observance("DAYLIGHT", start + "0131T020000", "FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=" + count, "+0100", "+0200")
                                    + observance("STANDARD", "16010201T020000", "FREQ=MONTHLY;BYMONTHDAY=1;COUNT=1000000", "+0200", "+0100"));
     };
     const Window w = around(QDate(2026, 3, 20), QTimeZone::utc());
     const QByteArray events = event("DTSTART;TZID=Monthly:20260315T120000\r\n", "mid") + event("DTSTART;TZID=Monthly:20260331T120000\r\n", "last");
-    EXPECT_EQ(startsIn(expandGuarded(calendar(monthly("1000000") + events), w)), (std::vector<double>{utc(2026, 3, 15, 11), utc(2026, 3, 31, 10)}));
-    EXPECT_EQ(startsIn(expandGuarded(calendar(monthly("5000") + events), w)), (std::vector<double>{utc(2026, 3, 15, 11), utc(2026, 3, 31, 11)}));
+    EXPECT_EQ(startsIn(expandGuarded(calendar(monthly("1601", "1000000") + events), w)),
+              (std::vector<double>{utc(2026, 3, 15, 11), utc(2026, 3, 31, 10)}));
+    EXPECT_EQ(startsIn(expandGuarded(calendar(monthly("1900", "1400") + events), w)),
+              (std::vector<double>{utc(2026, 3, 15, 11), utc(2026, 3, 31, 11)}));
 }
 
-TEST(IcsZone, ZoneWorkIsChargedToTheFile)
+TEST(IcsZone, ZoneWorkIsChargedToTheFileAndBoundedWithinIt)
 {
     // 50 observances that change the clocks every day since 1601, and an event in their zone
-    // walked month by month from 1900: the file pays for the zone, once per stretch of years.
+    // walked month by month from 1900: the file pays for the zone up to the zones' share of its
+    // work, then reads the zone as its name says (here: floating).
     QByteArray observances;
     for (int i = 0; i < 50; ++i)
         observances += observance("DAYLIGHT", "16010101T0" + QByteArray::number(100000 + i * 100).right(5), "FREQ=DAILY", "+0100", "+0100");
@@ -173,10 +176,11 @@ TEST(IcsZone, ZoneWorkIsChargedToTheFile)
     const QByteArray bytes = calendar(zone("Daily", observances) + monthly + later);
     const Window w = around(QDate(2026, 3, 10), QTimeZone::utc());
     const FileRecords all = expandGuarded(bytes, w);
-    EXPECT_EQ(startsIn(all), (std::vector<double>{utc(2026, 2, 15, 8), utc(2026, 3, 10, 9), utc(2026, 3, 15, 8), utc(2026, 4, 15, 8)}));
-    EXPECT_GT(all.cost, 50 * 90);                              // at least the window's changes
-    EXPECT_LT(all.cost, maxZoneStepsPerFile + maxRuleSteps);  // the zones' share is bounded
-    // A budget smaller than the zone's work stops the file.
-    const FileRecords cut = expandGuarded(bytes, w, 5000);
+    EXPECT_EQ(startsIn(all), (std::vector<double>{utc(2026, 2, 15, 9), utc(2026, 3, 10, 9), utc(2026, 3, 15, 9), utc(2026, 4, 15, 9)}));
+    EXPECT_EQ(all.setAsideZones, 1);
+    EXPECT_GT(all.cost, maxZoneStepsPerFile);
+    EXPECT_LT(all.cost, maxZoneStepsPerFile + maxRuleSteps);
+    // A file budget smaller than the zone's work stops the file there.
+    const FileRecords cut = expandGuarded(bytes, w, 3000);
     EXPECT_EQ(cut.skippedEvents, 1);
 }

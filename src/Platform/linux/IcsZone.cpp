@@ -19,6 +19,8 @@ constexpr int maxOnsets = 1000;
 // The occurrences a counted rule is walked through to find where its count ends; past them it is
 // taken to go on.
 constexpr int64_t maxCountSteps = 20000;
+// Making a libical iterator and placing it near a span costs about as much as this many of its steps.
+constexpr int64_t iteratorSteps = 4;
 // How far a look outside the span reaches on either side of the time asked about, at first and at
 // most.
 constexpr int64_t firstReach = 200 * day;
@@ -216,7 +218,7 @@ void ZoneRules::walkCount(Observance &o, int64_t to) const
         return;
     rule.count = 0;
     rule.until = localTime(to + o.before + 2 * day);
-    icalrecur_iterator *it = icalrecur_iterator_new(rule, o.start);
+    icalrecur_iterator *it = spend(iteratorSteps) ? icalrecur_iterator_new(rule, o.start) : nullptr;
     if (!it) {
         o.countKnown = true;
         return;
@@ -266,7 +268,7 @@ void ZoneRules::onsetsOf(Observance &o, int64_t from, int64_t to, std::vector<Tr
         rule.count = 0;  // the walk above found where it ends
         const int64_t stop = std::min(to, o.until);
         rule.until = localTime(stop + o.before + 2 * day);
-        if (icalrecur_iterator *it = icalrecur_iterator_new(rule, o.start)) {
+        if (icalrecur_iterator *it = spend(iteratorSteps) ? icalrecur_iterator_new(rule, o.start) : nullptr) {
             // Begin near the span (or near the rule's end): the years before it are never walked.
             const int64_t near = std::min(from, o.until - lookBack);
             if (near > first + 2 * day)

@@ -25,9 +25,9 @@ using Spend = std::function<bool(int64_t steps)>;
 // history some dozens.
 constexpr int maxObservances = 200;
 // The rule steps one file's zone descriptions may take together (part of the file's own budget):
-// real zones take a few for each span of years asked about, and libical's steps are slow enough
-// that a file could otherwise spend seconds on its zones alone.
-constexpr int64_t maxZoneStepsPerFile = 50000;
+// real zones take a few for each span of years asked about, and libical's steps (tens of
+// microseconds each) are slow enough that a file could otherwise spend seconds on its zones alone.
+constexpr int64_t maxZoneStepsPerFile = 4000;
 
 // A rule that can never produce a day (every 30 February) makes libical search for centuries.
 bool impossibleRule(const icalrecurrencetype &rule);
