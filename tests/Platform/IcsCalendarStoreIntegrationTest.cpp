@@ -409,6 +409,26 @@ TEST_F(IcsCalendarStoreWatchTest, AZoneDescriptionOfTooManyObservancesIsSetAside
     EXPECT_EQ(lines, 1);
 }
 
+TEST_F(IcsCalendarStoreWatchTest, FilesWithNothingNearTheWindowKeepNothingButStayWatched)
+{
+    // Empty files and files whose one event is years old, beside one with an event today.
+    for (int i = 0; i < 200; ++i)
+        write(dir.path() + QStringLiteral("/calendars/many/empty%1.ics").arg(i), {});
+    for (int i = 0; i < 50; ++i)
+        write(dir.path() + QStringLiteral("/calendars/many/old%1.ics").arg(i), eventFile("old" + QByteArray::number(i), -5 * 365 * 24));
+    write(dir.path() + "/calendars/many/now.ics", eventFile("now", 1));
+    IcsCalendarStore store(roots(), palette);
+    CalendarService service(store);
+    store.waitUntilLoaded();
+    EXPECT_TRUE(has(store, "now"));
+    EXPECT_EQ(store.parseCount(), 251);
+    EXPECT_EQ(store.keptCount(), 1);
+    // Each is still read again when it changes.
+    write(dir.path() + "/calendars/many/empty7.ics", eventFile("filled", 2));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "filled"); }));
+    EXPECT_EQ(store.keptCount(), 2);
+}
+
 TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshAndThatIsSaidOnce)
 {
     for (const QString &root : roots().all())

@@ -14,6 +14,7 @@
 #include <QSocketNotifier>
 
 #include <dirent.h>
+#include <malloc.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -153,13 +154,12 @@ struct IcsCalendarStore::Loader {
     int loads = 0;
     int watchCount = 0;
     int polledCount = 0;
+    int keptCount = 0;
 
     // Loader-thread state.
 
-    // What the pages need of one file, for the window and agenda it was read for.
-    struct File {
-        Stamp stamp;
-        bool read = false;
+    // What the pages and the summary take of one file, for the window and agenda it was read for.
+    struct Kept {
         bool skipped = false;  // past the work all files may cost
         std::optional<QColor> colour;
         std::vector<ics::Record> today;
@@ -169,9 +169,27 @@ struct IcsCalendarStore::Loader {
         int unreachedRules = 0;
         int skippedEvents = 0;
         int setAsideZones = 0;
+        bool isEmpty() const
+        {
+            return !skipped && !colour && today.empty() && marks.empty() && completeBefore == std::numeric_limits<double>::infinity()
+                   && !refusedRules && !unreachedRules && !skippedEvents && !setAsideZones;
+        }
+    };
+    // One file as read: what tells it changed, and what it keeps, if anything. A folder may hold
+    // tens of thousands of files that are empty or have nothing near the window: those cost only
+    // this.
+    struct File {
+        Stamp stamp;
+        bool read = false;
         int64_t cost = 0;
         double dayStart = 0;  // the window's day it was read for
         double windowFrom = 0;
+        std::unique_ptr<Kept> kept;
+        const Kept &what() const
+        {
+            static const Kept nothing;
+            return kept ? *kept : nothing;
+        }
     };
     struct Calendar {
         QString path;
@@ -209,6 +227,7 @@ struct IcsCalendarStore::Loader {
     std::string lastReport;
     bool reportDue = false;  // files were read or forgotten since the last report
     bool toldNoWatches = false;
+    bool readSinceTrim = false;
 
     std::thread thread;
 
@@ -231,6 +250,9 @@ struct IcsCalendarStore::Loader {
             ++loads;
             watchCount = int(watches.size());
             polledCount = int(polled.size());
+            keptCount = 0;
+            for (const auto &calendar : calendars)
+                keptCount += int(std::count_if(calendar.files.begin(), calendar.files.end(), [](const auto &f) { return f.second.kept != nullptr; }));
             inbox.push_back(std::move(result));
             idle.notify_all();
             if (notify)
@@ -286,6 +308,10 @@ struct IcsCalendarStore::Loader {
         }
         if (std::exchange(reportDue, false))
             report();
+        // Reading files leaves the loader's heap full of what their parses freed between what is
+        // kept: it goes back, so that a folder of many files costs what is kept of them.
+        if (std::exchange(readSinceTrim, false))
+            malloc_trim(0);
         Result result = assemble();
         result.generation = generation;
         result.final = true;
@@ -563,15 +589,18 @@ struct IcsCalendarStore::Loader {
             for (auto &[path, file] : calendars[i].files) {
                 if (!file.read)
                     continue;
-                if (file.completeBefore < std::numeric_limits<double>::infinity()) {
+                if (file.what().completeBefore < std::numeric_limits<double>::infinity()) {
                     work.emplace_back(i, path);
                     continue;
                 }
-                const auto ended = std::remove_if(file.today.begin(), file.today.end(), [&](const ics::Record &r) {
+                if (!file.kept)
+                    continue;
+                auto &today = file.kept->today;
+                const auto ended = std::remove_if(today.begin(), today.end(), [&](const ics::Record &r) {
                     return !overlaps(r.event, agendaStart, window.dayEnd);
                 });
-                if (ended != file.today.end()) {
-                    file.today.erase(ended, file.today.end());
+                if (ended != today.end()) {
+                    today.erase(ended, today.end());
                     calendars[i].changed = true;
                 }
             }
@@ -606,7 +635,7 @@ struct IcsCalendarStore::Loader {
         if (it == calendar.files.end())
             it = calendar.files.emplace(path, File{}).first;
         File &file = it->second;
-        const bool agendaMoved = file.completeBefore < std::numeric_limits<double>::infinity() && from > window.dayStart;
+        const bool agendaMoved = file.what().completeBefore < std::numeric_limits<double>::infinity() && from > window.dayStart;
         if (file.read && file.stamp == *stamp && file.dayStart == window.dayStart && file.windowFrom == window.from
             && !agendaMoved)
             return;
@@ -627,28 +656,32 @@ struct IcsCalendarStore::Loader {
         if (bytes) {
             std::lock_guard turn(libicalTurn());
             const auto parsed = ics::ParsedFile::parse(*bytes);
-            fresh.colour = parsed.colour();
+            Kept kept;
+            kept.colour = parsed.colour();
             if (costHeld >= ics::maxCostPerLoad) {
-                fresh.skipped = true;
+                kept.skipped = true;
             } else {
                 ics::FileRecords records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld));
-                fresh.today = std::move(records.today);
-                fresh.today.shrink_to_fit();
+                kept.today = std::move(records.today);
+                kept.today.shrink_to_fit();
                 for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
                     if (records.firsts[d])
-                        fresh.marks.emplace_back(days[d], std::move(*records.firsts[d]));
+                        kept.marks.emplace_back(days[d], std::move(*records.firsts[d]));
                 }
-                fresh.marks.shrink_to_fit();
-                fresh.completeBefore = records.completeBefore;
-                fresh.refusedRules = records.refusedRules;
-                fresh.unreachedRules = records.unreachedRules;
-                fresh.skippedEvents = records.skippedEvents;
-                fresh.setAsideZones = records.setAsideZones;
+                kept.marks.shrink_to_fit();
+                kept.completeBefore = records.completeBefore;
+                kept.refusedRules = records.refusedRules;
+                kept.unreachedRules = records.unreachedRules;
+                kept.skippedEvents = records.skippedEvents;
+                kept.setAsideZones = records.setAsideZones;
                 fresh.cost = std::max<int64_t>(1, records.cost);
             }
+            if (!kept.isEmpty())
+                fresh.kept = std::make_unique<Kept>(std::move(kept));
         }
         costHeld += fresh.cost;
         file = std::move(fresh);
+        readSinceTrim = true;
         calendar.changed = reportDue = true;
         std::lock_guard lock(mutex);
         ++parses;
@@ -716,13 +749,15 @@ struct IcsCalendarStore::Loader {
             size_t file = 0;
         };
         std::vector<Best> best(dayCount);
-        std::vector<const File *> files;
+        std::vector<const Kept *> files;
         files.reserve(calendar.files.size());
         std::optional<QColor> own;
         for (const auto &[path, file] : calendar.files) {
+            if (!file.kept)
+                continue;  // nothing to show
             if (!own)
-                own = file.colour;
-            for (const auto &[day, record] : file.marks) {
+                own = file.kept->colour;
+            for (const auto &[day, record] : file.kept->marks) {
                 const auto at = std::lower_bound(days.begin(), days.end(), day);
                 if (at == days.end() || *at != day || size_t(at - days.begin()) >= dayCount)
                     continue;  // read for another window
@@ -730,7 +765,7 @@ struct IcsCalendarStore::Loader {
                 if (!slot.record || record.event.start < slot.record->event.start)
                     slot = {&record, files.size()};
             }
-            files.push_back(&file);
+            files.push_back(file.kept.get());
         }
         std::vector<ics::FileRecords> holding(files.size());
         std::vector<bool> holds(files.size(), false);
@@ -762,12 +797,13 @@ struct IcsCalendarStore::Loader {
         int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0, setAsideZones = 0;
         for (const auto &calendar : calendars) {
             for (const auto &[path, file] : calendar.files) {
-                refused += file.refusedRules;
-                unreached += file.unreachedRules;
-                skippedEvents += file.skippedEvents;
-                setAsideZones += file.setAsideZones;
-                skippedFiles += file.skipped ? 1 : 0;
-                cutFiles += file.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
+                const Kept &kept = file.what();
+                refused += kept.refusedRules;
+                unreached += kept.unreachedRules;
+                skippedEvents += kept.skippedEvents;
+                setAsideZones += kept.setAsideZones;
+                skippedFiles += kept.skipped ? 1 : 0;
+                cutFiles += kept.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
             }
         }
         std::string line;
@@ -952,6 +988,7 @@ int IcsCalendarStore::parseCount() const { return count(&Loader::parses); }
 int IcsCalendarStore::loadCount() const { return count(&Loader::loads); }
 int IcsCalendarStore::watchCount() const { return count(&Loader::watchCount); }
 int IcsCalendarStore::polledCount() const { return count(&Loader::polledCount); }
+int IcsCalendarStore::keptCount() const { return count(&Loader::keptCount); }
 
 void IcsCalendarStore::setBeforeRead(std::function<void(const QString &)> hook)
 {
