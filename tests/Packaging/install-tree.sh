@@ -71,6 +71,25 @@ rm "$root2$prefix/share/applications/mine.desktop"
 check "nothing of Vesk stays" test -z "$(find "$root2" -type f)"
 check "the folders that held only Vesk are gone" test ! -e "$root2$prefix/lib"
 
+# A list that names entries out of the prefix, through ".." or a folder linking elsewhere: the
+# uninstall removes what is its own, refuses each of the others with one line, and removes nothing
+# outside.
+root3="$work/root3"
+check "make install for a list edited by hand" install_to "$root3" /usr/local
+p3="$root3/usr/local"
+mkdir -p "$root3/outside" "$root3/outside-folder"
+echo keep > "$root3/victim"
+echo keep > "$root3/outside/victim"
+ln -s "$root3/outside" "$p3/share/elsewhere"
+printf '%s\n' /usr/local/../../victim /usr/local/share/elsewhere/victim 'dir /usr/local/../../outside-folder' \
+  >> "$p3/lib/vesk/installed-files"
+check "make uninstall with that list" uninstall_from "$root3" /usr/local
+check "the file named through '..' stays" test -f "$root3/victim"
+check "the file behind a linked folder stays" test -f "$root3/outside/victim"
+check "the folder named through '..' stays" test -d "$root3/outside-folder"
+check "one line for each refused entry" test "$(grep -c "left alone" "$work/out")" -eq 3
+check "the program itself is gone" test ! -e "$p3/bin/vesk"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
