@@ -56,9 +56,9 @@ QByteArray bigCalendar(int count = 5000, QDate first = QDate(2025, 1, 1))
     return out + "END:VCALENDAR\r\n";
 }
 
-void BM_LoadBigCalendarFile(benchmark::State &state)
+// Loads `file` into records over the window around 10 February 2025 in Berlin, as the loader does.
+void loadFile(benchmark::State &state, const QByteArray &file)
 {
-    const QByteArray file = bigCalendar();
     const QTimeZone zone("Europe/Berlin");
     const ics::Window window = ics::windowAround(QDateTime(QDate(2025, 2, 10), QTime(12, 0), zone).toSecsSinceEpoch(), zone);
     size_t records = 0;
@@ -69,6 +69,8 @@ void BM_LoadBigCalendarFile(benchmark::State &state)
     state.counters["bytes"] = double(file.size());
     state.counters["records"] = double(records);
 }
+
+void BM_LoadBigCalendarFile(benchmark::State &state) { loadFile(state, bigCalendar()); }
 BENCHMARK(BM_LoadBigCalendarFile)->Unit(benchmark::kMillisecond);
 
 // About 3,000 occurrences this month, already published: the refresh reads no file.
@@ -250,12 +252,12 @@ BENCHMARK(BM_MinutelyFloodLoad)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benc
 namespace {
 
 // A file whose one zone description is built to be costly, and one event in that zone.
-QByteArray zoneFile(const QByteArray &observance, int observances, const QByteArray &start = "20250210T090000")
+QByteArray zoneFile(const QByteArray &observance, int observances)
 {
     QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTIMEZONE\r\nTZID:Costly\r\n";
     for (int i = 0; i < observances; ++i)
         out += observance;
-    return out + "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Costly:" + start
+    return out + "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Costly:19500110T090000"
            + "\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=10;COUNT=2000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
 }
 
@@ -273,16 +275,6 @@ void BM_ZoneDescriptionFile(benchmark::State &state)
                              "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n";
     const QByteArray counted = "BEGIN:DAYLIGHT\r\nDTSTART:16010131T020000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=1000000\r\n"
                                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
-    const QByteArray file = std::array{zoneFile(never, 1000, "19500110T090000"), zoneFile(never, 58, "19500110T090000"),
-                                       zoneFile(daily, 10000, "19500110T090000"), zoneFile(counted, 1, "19500110T090000")}[size_t(state.range(0))];
-    const QTimeZone zone("Europe/Berlin");
-    const ics::Window window = ics::windowAround(QDateTime(QDate(2025, 2, 10), QTime(12, 0), zone).toSecsSinceEpoch(), zone);
-    size_t records = 0;
-    for (auto _ : state) {
-        records = ics::recordsFromBytes(file, window, QColor(Qt::red)).size();
-        benchmark::DoNotOptimize(records);
-    }
-    state.counters["bytes"] = double(file.size());
-    state.counters["records"] = double(records);
+    loadFile(state, std::array{zoneFile(never, 1000), zoneFile(never, 58), zoneFile(daily, 10000), zoneFile(counted, 1)}[size_t(state.range(0))]);
 }
 BENCHMARK(BM_ZoneDescriptionFile)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
