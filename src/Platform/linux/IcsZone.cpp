@@ -339,30 +339,31 @@ int ZoneRules::offsetAt(int64_t instant) const
 int64_t ZoneRules::toInstant(int64_t local) const
 {
     // Every offset in force within a day of the time is tried: the ones a day before and after it,
-    // and those of each change between (a zone may keep an offset for less than a day).
-    std::vector<int> offsets{offsetAt(local - day), offsetAt(local + day)};
+    // and those of each change between (a zone may keep an offset for less than a day). The
+    // earliest instant that has its offset wins.
+    std::optional<int64_t> best;
+    auto tryOffset = [&](int offset) {
+        const int64_t instant = local - offset;
+        if ((!best || instant < *best) && offsetAt(instant) == offset)
+            best = instant;
+    };
+    const int before = offsetAt(local - day);
+    tryOffset(before);
+    tryOffset(offsetAt(local + day));
     const auto *list = covering(local - 2 * day, local + 2 * day);
     const std::vector<Transition> near = list ? std::vector<Transition>{} : computed(local - 2 * day, local + 2 * day);
     const std::vector<Transition> &changes = list ? *list : near;
-    const auto begin = std::lower_bound(changes.begin(), changes.end(), local - 2 * day,
-                                        [](const Transition &x, int64_t t) { return x.at < t; });
     std::optional<int> gapBefore;
-    for (auto it = begin; it != changes.end() && it->at <= local + 2 * day; ++it) {
-        offsets.push_back(it->before);
-        offsets.push_back(it->after);
+    for (auto it = std::lower_bound(changes.begin(), changes.end(), local - 2 * day,
+                                    [](const Transition &x, int64_t t) { return x.at < t; });
+         it != changes.end() && it->at <= local + 2 * day; ++it) {
+        tryOffset(it->before);
+        tryOffset(it->after);
         // A time the change skips is read with the offset before it.
         if (it->at + it->before <= local && local < it->at + it->after)
             gapBefore = it->before;
     }
-    std::optional<int64_t> best;
-    for (const int offset : offsets) {
-        const int64_t instant = local - offset;
-        if (offsetAt(instant) == offset && (!best || instant < *best))
-            best = instant;
-    }
-    if (best)
-        return *best;
-    return local - gapBefore.value_or(offsets.front());
+    return best ? *best : local - gapBefore.value_or(before);
 }
 
 }  // namespace vesk::ics
