@@ -1,7 +1,8 @@
 // Calendars of many small files, as sync tools keep them (one event a file): how long the store takes
 // to show them all, the longest the main thread waits for its event loop meanwhile, the memory the
 // process holds once they are shown, and what the store costs at rest, when the 15 s refresh finds
-// nothing new. Also a folder a sync keeps adding to.
+// nothing new. Also a folder a sync keeps adding to, and what a new day costs.
+#include "Base/VirtualTime.h"
 #include "Platform/linux/IcsCalendarStore.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Readouts/CalendarPages.h"
@@ -65,11 +66,10 @@ void writeFile(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
-// `count` files in `calendars` calendar folders of a vdir root.
-QString makeCalendars(const QTemporaryDir &dir, int count, int calendars)
+// `count` files in `calendars` calendar folders of a vdir root, around `now` (the clock's time).
+QString makeCalendars(const QTemporaryDir &dir, int count, int calendars, double now = double(QDateTime::currentSecsSinceEpoch()))
 {
     const QString root = dir.path() + "/calendars";
-    const double now = double(QDateTime::currentSecsSinceEpoch());
     for (int c = 0; c < calendars; ++c)
         QDir().mkpath(root + QStringLiteral("/c%1").arg(c));
     for (int i = 0; i < count; ++i)
@@ -259,5 +259,50 @@ void BM_CalendarFolderGrowing(benchmark::State &state)
     state.counters["last_added_shown"] = lastShown ? 1 : 0;
 }
 BENCHMARK(BM_CalendarFolderGrowing)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A new day over a folder of `count` single events and, with the second argument, as many files
+// of a daily series beside them (a file every hundred): the loader's time from the new day until
+// the store has the window around it, the files it parses for it, and the memory held at rest
+// before and after. On a clock of its own, the day before a day mid-month (the window stays).
+void BM_CalendarNewDay(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool repeating = state.range(1) != 0;
+    const double start = double(QDateTime(QDate(2026, 12, 9), QTime(12, 0), Qt::UTC).toSecsSinceEpoch());
+    VirtualTime time(start);
+    QTemporaryDir dir;
+    const QString root = makeCalendars(dir, count, 1, start);
+    if (repeating) {
+        for (int i = 0; i < count / 100; ++i) {
+            QByteArray daily = oneEventAt(200000 + i, start - 86400.0 * (i % 30) + 60.0 * i);
+            daily.replace("DURATION:PT45M", "DURATION:PT45M\r\nRRULE:FREQ=DAILY");
+            writeFile(root + QStringLiteral("/c0/daily%1.ics").arg(i), daily);
+        }
+    }
+    double seconds = 0, residentBefore = 0, residentAfter = 0;
+    int parsed = 0;
+    for (auto _ : state) {
+        IcsCalendarStore store({{}, {root}, {}}, calendarFallbackColours());
+        store.waitUntilLoaded();
+        QCoreApplication::processEvents();
+        residentBefore = residentMB();
+        const int parsesBefore = store.parseCount();
+        time.jumpWall(86400);
+        QElapsedTimer clock;
+        clock.start();
+        store.events(0, 0);  // the store sees the new day
+        store.waitUntilLoaded();
+        seconds = clock.nsecsElapsed() / 1e9;
+        QCoreApplication::processEvents();
+        residentAfter = residentMB();
+        parsed = store.parseCount() - parsesBefore;
+    }
+    state.counters["files"] = count + (repeating ? count / 100 : 0);
+    state.counters["new_day_s"] = seconds;
+    state.counters["files_parsed"] = parsed;
+    state.counters["rss_mb_before"] = residentBefore;
+    state.counters["rss_mb_after"] = residentAfter;
+}
+BENCHMARK(BM_CalendarNewDay)->Args({50000, 0})->Args({50000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

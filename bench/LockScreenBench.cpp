@@ -25,20 +25,7 @@ BENCHMARK(BM_LockClipTwoClicks)->Unit(benchmark::kMicrosecond);
 struct LockIsland : bench::SimIsland {
     void play()
     {
-        auto image = std::make_shared<QImage>(600, 600, QImage::Format_ARGB32);
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 600; ++x)
-                image->setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
-        NowPlayingService &service = model->nowPlaying();
-        service.artwork = NowPlayingService::Image(image);
-        service.artworkVersion = service.artworkVersion.peek() + 1;
-        Track track;
-        track.title = "A Rather Long Song Title Over Two Words";
-        track.artist = "The Artist";
-        track.duration = 240;
-        track.isPlaying = true;
-        track.timestamp = time.wallNow();
-        service.track = track;
+        playWithArtwork();
         time.advance(0.5);
     }
     void frames(kit::Tree &tree, benchmark::State &state, QSize pixels)

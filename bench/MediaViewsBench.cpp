@@ -49,23 +49,9 @@ struct MediaIsland : bench::SimIsland {
     }
     void play(bool playing)
     {
-        // A photograph-like artwork: no flat areas for the scaler to skip.
-        auto image = std::make_shared<QImage>(600, 600, QImage::Format_ARGB32);
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 600; ++x)
-                image->setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        playWithArtwork(playing, "The Album");
         NowPlayingService &service = model->nowPlaying();
-        service.artwork = NowPlayingService::Image(image);
-        service.artworkVersion = service.artworkVersion.peek() + 1;
         service.accent = QColor(0x5A, 0xC8, 0xF5);
-        Track track;
-        track.title = "A Rather Long Song Title Over Two Words";
-        track.artist = "The Artist";
-        track.album = "The Album";
-        track.duration = 240;
-        track.isPlaying = playing;
-        track.timestamp = time.wallNow();
-        service.track = track;
         service.titleVersion = service.titleVersion.peek() + 1;
         service.artistVersion = service.artistVersion.peek() + 1;
         time.advance(2);

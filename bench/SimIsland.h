@@ -10,6 +10,7 @@
 #include "Platform/sim/SimScreens.h"
 #include "Platform/sim/SimSwipeSource.h"
 #include "Platform/sim/SimWorkspace.h"
+#include "Services/NowPlaying/NowPlayingService.h"
 #include "Base/VirtualTime.h"
 
 namespace vesk::bench {
@@ -33,6 +34,26 @@ struct SimIsland {
         model = NotchViewModel::makePrimary();
         model->updateNotch(screens.screens().front(), capsule ? IslandStyle::pill : IslandStyle::notch, false);
         time.advance(1);
+    }
+    // A track (playing or paused) with 600 x 600 photograph-like artwork (no flat areas for the
+    // scaler to skip) and a title over two words; `album` when given.
+    void playWithArtwork(bool playing = true, std::string album = {})
+    {
+        auto image = std::make_shared<QImage>(600, 600, QImage::Format_ARGB32);
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 600; ++x)
+                image->setPixel(x, y, qRgb((x * 7 + y) % 256, (y * 3) % 256, (x ^ y) % 256));
+        NowPlayingService &service = model->nowPlaying();
+        service.artwork = NowPlayingService::Image(image);
+        service.artworkVersion = service.artworkVersion.peek() + 1;
+        Track track;
+        track.title = "A Rather Long Song Title Over Two Words";
+        track.artist = "The Artist";
+        track.album = std::move(album);
+        track.duration = 240;
+        track.isPlaying = playing;
+        track.timestamp = time.wallNow();
+        service.track = track;
     }
     ~SimIsland()
     {

@@ -11,23 +11,30 @@
 
 namespace vesk::bench {
 
-// The simulated island showing the first-run tour on `page`, its panel's tree set up at once.
-struct TourIsland : SimIsland {
-    explicit TourIsland(int page)
+// The simulated island running the first-run tour from `page`, with the services its pages read.
+struct TourModel : SimIsland {
+    explicit TourModel(int page)
     {
         setLoginItem(&login);
         setAccessibilityTrust(&trust);
-        islandSlots.onboarding = [](NotchViewModel &m) { return kit::view(OnboardingIslandView{&m}); };
         model->startOnboarding(page);
-        kit::withoutAnimation([&] { tree.setRoot(kit::view(NotchView{model.get(), &islandSlots})); });
     }
-    ~TourIsland()
+    ~TourModel()
     {
         setLoginItem(nullptr);
         setAccessibilityTrust(nullptr);
     }
     SimLoginItem login;
     SimAccessibilityTrust trust;
+};
+
+// The same, its panel's tree set up at once.
+struct TourIsland : TourModel {
+    explicit TourIsland(int page) : TourModel(page)
+    {
+        islandSlots.onboarding = [](NotchViewModel &m) { return kit::view(OnboardingIslandView{&m}); };
+        kit::withoutAnimation([&] { tree.setRoot(kit::view(NotchView{model.get(), &islandSlots})); });
+    }
     NotchViewSlots islandSlots;
     kit::Tree tree{QSizeF(NotchView::panelWidth, NotchView::panelHeight)};
 };

@@ -286,9 +286,13 @@ Element Image(const QImage &image, ImageOptions options = {});
 // A hand-drawn part: the function paints into the given rectangle with the painter's state
 // saved around it. `key` identifies what it draws: the painter repaints only when its key or the
 // animated values change. `values` animate like a shape's data and arrive at each paint.
+// `ink`, when given, says where the drawing lands (in the painter's coordinates) for a rectangle
+// and the values presented: a change of it then repaints there, not the whole tree. It must hold
+// every pixel the function may touch.
 using PainterFn = std::function<void(QPainter &, const QRectF &, const std::vector<double> &values)>;
+using PainterInk = std::function<QRectF(const QRectF &, const std::vector<double> &values)>;
 Element Painter(AnyValue key, std::vector<double> values, PainterFn paint,
-                std::optional<QSizeF> idealSize = std::nullopt);
+                std::optional<QSizeF> idealSize = std::nullopt, PainterInk ink = {});
 
 // A glass material in `shape`. There is no glass on this platform: it draws the plain fill and
 // sets env::glassUsed to false for what is inside.

@@ -576,6 +576,16 @@ void PainterSpec::paint(const Node &node, PaintContext &ctx) const
     ctx.painter.restore();
 }
 
+QRectF PainterSpec::leafInk(const Node &node) const
+{
+    const QRectF rect(QPointF(0, 0), node.size());
+    if (!ink)
+        return Spec::leafInk(node);
+    // A point more, as for every leaf: antialiasing strays past the drawing's own bounds.
+    const QRectF drawn = ink(rect, presentedData(node, values.size()));
+    return drawn.isEmpty() ? QRectF() : drawn.adjusted(-1, -1, 1, 1);
+}
+
 void PainterSpec::describe(const Node &node, QString &out) const
 {
     out += QStringLiteral(" key=") + key.describe();
@@ -587,9 +597,10 @@ void PainterSpec::describe(const Node &node, QString &out) const
     }
 }
 
-Element Painter(AnyValue key, std::vector<double> values, PainterFn paint, std::optional<QSizeF> idealSize)
+Element Painter(AnyValue key, std::vector<double> values, PainterFn paint, std::optional<QSizeF> idealSize,
+                PainterInk ink)
 {
-    return make<PainterSpec>(std::move(key), std::move(values), std::move(paint), idealSize);
+    return make<PainterSpec>(std::move(key), std::move(values), std::move(paint), idealSize, std::move(ink));
 }
 
 }  // namespace kit

@@ -90,8 +90,8 @@ public:
 
 class PainterSpec final : public Spec {
 public:
-    PainterSpec(AnyValue key, std::vector<double> values, PainterFn fn, std::optional<QSizeF> idealSize)
-        : key(std::move(key)), values(std::move(values)), fn(std::move(fn)), idealSize(idealSize)
+    PainterSpec(AnyValue key, std::vector<double> values, PainterFn fn, std::optional<QSizeF> idealSize, PainterInk ink)
+        : key(std::move(key)), values(std::move(values)), fn(std::move(fn)), idealSize(idealSize), ink(std::move(ink))
     {
     }
     const char *kind() const override { return "Painter"; }
@@ -103,11 +103,14 @@ public:
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
     bool containsPoint(const Node &node, QPointF local) const override;
-    bool inkUnbounded() const override { return true; }  // drawn by hand: it may draw anywhere
+    // Drawn by hand: it may draw anywhere, unless it says where.
+    bool inkUnbounded() const override { return !ink; }
+    QRectF leafInk(const Node &node) const override;
     AnyValue key;
     std::vector<double> values;
     PainterFn fn;
     std::optional<QSizeF> idealSize;
+    PainterInk ink;
 };
 
 }  // namespace kit

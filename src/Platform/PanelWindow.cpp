@@ -56,6 +56,50 @@ void applyOpacity(QImage &shown, const QImage &content, const QRect &area, doubl
     }
 }
 
+namespace {
+
+// Whether any of the `count` pixels from `row` is not clear (premultiplied: a clear pixel is zero).
+bool anyInk(const quint32 *row, int count)
+{
+    quint32 any = 0;
+    for (int x = 0; x < count; ++x)
+        any |= row[x];
+    return any != 0;
+}
+
+}  // namespace
+
+QRect inkedBounds(const QImage &image)
+{
+    if (image.isNull() || image.depth() != 32)
+        return {};
+    const int width = image.width();
+    const auto row = [&](int y) { return reinterpret_cast<const quint32 *>(image.constScanLine(y)); };
+    int top = 0, bottom = image.height() - 1;
+    while (top <= bottom && !anyInk(row(top), width))
+        ++top;
+    if (top > bottom)
+        return {};
+    while (bottom > top && !anyInk(row(bottom), width))
+        --bottom;
+    // Each row between only needs looking at outside the columns already known to hold ink.
+    int left = width, right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const quint32 *pixels = row(y);
+        for (int x = 0; x < left; ++x)
+            if (pixels[x]) {
+                left = x;
+                break;
+            }
+        for (int x = width - 1; x > right; --x)
+            if (pixels[x]) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 QString plainTooltipText(const QString &text)
 {
     QString line = text;

@@ -118,6 +118,10 @@ QRegion takeChangedPixels(QImage &shown, const QImage &image, const QRegion &cha
 // pixel at the same places.
 void applyOpacity(QImage &shown, const QImage &content, const QRect &area, double opacity);
 
+// The smallest rectangle of `image` (ARGB32 premultiplied) outside which every pixel is clear:
+// what an opacity applied over the image changes. Empty when the whole image is clear.
+QRect inkedBounds(const QImage &image);
+
 // A tooltip's text as the panel shows it: one line (line breaks and other control characters
 // become spaces), trimmed; markup stays literal.
 QString plainTooltipText(const QString &text);

@@ -90,6 +90,40 @@ protected:
         return painted;
     }
 
+    // Runs `frames` steps of 1/60 s and expects each frame to send nothing beyond the island's
+    // bounds (its shadow included) as drawn before and after it: the rest of the panel is clear
+    // and stays so. A readout starts between the frames' ticks, so its frames are compared with
+    // a full repaint once they settle, not one by one. Returns the union of what was sent.
+    QRegion expectFramesKeepToTheIsland(const char *sequence, int frames)
+    {
+        QRegion sent;
+        QRect before = inkedBounds(controller->tree().render(2));
+        for (int i = 0; i < frames; ++i) {
+            const uint64_t painted = controller->paintCount();
+            time.advance(1.0 / 60);
+            const QRect now = inkedBounds(controller->tree().render(2));
+            if (controller->paintCount() != painted) {
+                // 48 points for what the island draws without ink yet, or no longer: the margin
+                // a leaf's damage keeps for ink that strays, content faded or blurred to nothing,
+                // the layers of blurring transitions and a shadow fading in (27 points of reach
+                // while closed).
+                const QRect island = (before | now).adjusted(-96, -96, 96, 96);
+                sent += window->lastChanged;
+                EXPECT_TRUE((window->lastChanged - QRegion(island)).isEmpty())
+                    << sequence << ", frame " << i << ": sent " << describe(window->lastChanged.boundingRect())
+                    << " beyond the island's " << describe(island);
+            }
+            before = now;
+        }
+        expectFramesEqualFullRepaints(sequence, 60);
+        return sent;
+    }
+    static std::string describe(const QRect &r)
+    {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x"
+               + std::to_string(r.height());
+    }
+
     uint32_t display = 0;
     std::shared_ptr<NotchViewModel> model;
     SimPanelWindow *window = nullptr;
@@ -130,6 +164,23 @@ TEST_F(DamagedRepaint, TheToursRevealEqualsFullRepaints)
     expectFramesEqualFullRepaints("tour opening", 90);
     model->setOnboardingPage(int(Page::features));
     expectFramesEqualFullRepaints("features reveal", 90);
+}
+
+TEST_F(DamagedRepaint, AReadoutATrackChangeAndTheUpcomingEventSendOnlyTheIsland)
+{
+    const QRect panel(0, 0, 1520, 600);
+    expectFramesKeepToTheIsland("resting", 30);
+    model->show(Peek::volume(0.5f, false), 1);
+    EXPECT_NE(expectFramesKeepToTheIsland("volume readout", 150), QRegion(panel));
+    play("Song");
+    expectFramesKeepToTheIsland("arrival", 90);
+    play("Another Song");
+    expectFramesKeepToTheIsland("track change", 60);
+    model->nowPlaying().track = std::nullopt;
+    expectFramesKeepToTheIsland("stopped", 120);
+    addEvent(*model, "Standup", 300);
+    time.advance(2);
+    expectFramesKeepToTheIsland("upcoming event", 120);
 }
 
 TEST_F(DamagedRepaint, ABarsOnlyFrameDamagesTheBarsAlone)

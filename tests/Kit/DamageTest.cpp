@@ -224,6 +224,42 @@ TEST_F(Damage, AHandDrawnChangeOrANewRootRepaintsEverything)
     EXPECT_EQ(frame(), QRegion(0, 0, 400, 200));
 }
 
+TEST_F(Damage, AHandDrawnChangeThatSaysWhereItDrawsRepaintsThereAlone)
+{
+    // A painter that draws past its frame by a reach it states, as a shadow does: a change repaints
+    // where it drew and where it draws, and the pixels equal a full repaint.
+    vesk::Observed<double> reach{4};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({}, Painter(
+                              AnyValue::of(4), {reach.get()},
+                              [](QPainter &p, const QRectF &r, const std::vector<double> &d) {
+                                  p.fillRect(r.adjusted(-d[0], -d[0], d[0], d[0] + 3), QColor(0, 0, 0, 160));
+                              },
+                              std::nullopt,
+                              [](const QRectF &r, const std::vector<double> &d) {
+                                  return r.adjusted(-d[0], -d[0], d[0], d[0] + 3);
+                              })
+                              .frame(30, 20),
+                          Fill(Color::white()).frame(10, 10));
+    }));
+    frame();
+    reach = 12;
+    time.flush();
+    // The painter sits at (76, 40) in the 200 x 100 tree: 30 x 20 points, grown by 12 (15 below).
+    const QRegion grown = frame();
+    EXPECT_FALSE(grown.isEmpty());
+    const QRect drawn = onDevice(QRectF(76 - 12, 40 - 12, 30 + 24, 20 + 27)).adjusted(-4, -4, 4, 4);
+    EXPECT_TRUE((grown - QRegion(drawn)).isEmpty()) << grown.boundingRect().x() << "," << grown.boundingRect().y() << " "
+                                                    << grown.boundingRect().width() << "x" << grown.boundingRect().height();
+    EXPECT_TRUE(grown.contains(onDevice(QRectF(76 - 12, 40 - 12, 30 + 24, 20 + 27)))) << "all of its new drawing";
+    reach = 2;
+    time.flush();
+    const QRegion shrunk = frame();
+    EXPECT_TRUE(shrunk.contains(onDevice(QRectF(76 - 12, 40 - 12, 30 + 24, 20 + 27)))) << "where it drew before";
+    EXPECT_TRUE((shrunk - QRegion(drawn)).isEmpty());
+    EXPECT_TRUE(frame().isEmpty());
+}
+
 TEST_F(Damage, ClippedAndScaledContentIsBoundedWhereItShows)
 {
     // A marquee's run: a long text moving under a clip damages the clip, not the text's length.

@@ -55,8 +55,9 @@ Kept keep(const std::vector<std::pair<double, double>> &occurrences, const Windo
     return kept;
 }
 
-// The zones of the corpus as mail clients describe them, for the events that carry a VTIMEZONE.
-QByteArray describedZone(const QByteArray &name)
+// The zones of the corpus as mail clients describe them, for the events that carry a VTIMEZONE;
+// with `late`, as a feed does that describes them only from 2025 on.
+QByteArray describedZone(const QByteArray &name, bool late = false)
 {
     struct Rules {
         const char *standard, *daylight;
@@ -71,7 +72,14 @@ QByteArray describedZone(const QByteArray &name)
     const auto it = zones.find(name);
     if (it == zones.end())
         return {};
-    const Rules &r = it->second;
+    Rules r = it->second;
+    if (late && name == "Europe/Berlin") {
+        r.standard = "20251026T030000";
+        r.daylight = "20250330T020000";
+    } else if (late) {
+        r.standard = "20251102T020000";
+        r.daylight = "20250309T020000";
+    }
     return "BEGIN:VTIMEZONE\r\nTZID:" + name + "\r\nBEGIN:STANDARD\r\nDTSTART:" + r.standard + "\r\nRRULE:" + r.standardRule
            + "\r\nTZOFFSETFROM:" + r.offsetDaylight + "\r\nTZOFFSETTO:" + r.offsetStandard + "\r\nEND:STANDARD\r\n"
            + "BEGIN:DAYLIGHT\r\nDTSTART:" + r.daylight + "\r\nRRULE:" + r.daylightRule + "\r\nTZOFFSETFROM:" + r.offsetStandard
@@ -88,10 +96,14 @@ struct Case {
 QString dateText(QDate d) { return d.toString(QStringLiteral("yyyyMMdd")); }
 QString timeText(QDate d, QTime t) { return dateText(d) + u'T' + t.toString(QStringLiteral("HHmmss")); }
 
-// Generates events of every kind of rule, end and exception around `now` in `viewer`'s zone.
+// Generates events of every kind of rule, end and exception around `now` in `viewer`'s zone. With
+// `exports`, also in the forms exporters write: several revisions of a series or of an override,
+// timed exceptions on all-day series, several rules, zone names with a vendor's prefix, zone
+// descriptions that begin late, a calendar's own zone, COUNT=-1 beside UNTIL, and sub-daily rules
+// that filter.
 class Corpus {
 public:
-    explicit Corpus(uint32_t seed) : random_(seed) {}
+    explicit Corpus(uint32_t seed, bool exports = false) : random_(seed), exports_(exports) {}
 
     std::vector<Case> around(QDateTime now, int count)
     {
@@ -135,7 +147,24 @@ private:
             startValue = timeText(startDay, startTime) + (utc ? QStringLiteral("Z") : QString());
             startProperty = (zone.isEmpty() || utc ? QByteArray("DTSTART:") : "DTSTART;TZID=" + zone + ":") + startValue.toLatin1();
         }
-        const QByteArray zoneProperty = zone.isEmpty() || utc ? QByteArray() : ";TZID=" + zone;
+        // Exporters' forms of the zone: a vendor's prefix, a description from 2025 only, a zone of
+        // the calendar for its floating times and all-day series.
+        QByteArray tzid = zone;
+        QByteArray calendarZone;
+        bool late = false;
+        if (exports_) {
+            const int form = pick(0, 5);
+            if (form == 0 && !zone.isEmpty() && !utc && !described)
+                tzid = "/freeassociation.sourceforge.net/" + zone;
+            else if (form == 1 && described)
+                late = true;
+            else if (form == 2 && zone.isEmpty())
+                calendarZone = oneOf(std::vector<QByteArray>{"America/New_York", "Asia/Tokyo", "Europe/Berlin"});
+            if (!tzid.isEmpty() && tzid != zone)
+                startProperty.replace("TZID=" + zone, "TZID=" + tzid);
+        }
+        const QByteArray zoneProperty = zone.isEmpty() || utc ? QByteArray() : ";TZID=" + tzid;
+        const QByteArray floatingIn = calendarZone.isEmpty() || allDay ? viewer.toLatin1() : calendarZone;
 
         // The rule.
         QByteArray rule;
@@ -168,6 +197,17 @@ private:
         case 21: rule = "FREQ=MONTHLY;INTERVAL=" + QByteArray::number(pick(1, 2)) + ";BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-2,3"; break;
         default: rule = allDay ? QByteArray("FREQ=MONTHLY;BYDAY=-1FR") : QByteArray("FREQ=DAILY;BYHOUR=9,17;BYMINUTE=0,30"); break;
         }
+        if (exports_ && !allDay && pick(0, 3) == 0) {
+            plain = false;
+            // Steps that reach the hours and minutes the filters name from any start of the corpus
+            // (dateutil refuses a rule that can produce nothing).
+            const QByteArray hours = QByteArray::number(oneOf(std::vector<int>{1, 2, 5}));
+            const QByteArray minutes = QByteArray::number(oneOf(std::vector<int>{1, 5, 10}));
+            rule = oneOf(std::vector<QByteArray>{"FREQ=HOURLY;INTERVAL=" + hours + ";BYDAY=MO,WE,FR;BYHOUR=9,10,17",
+                                                 "FREQ=MINUTELY;INTERVAL=" + minutes + ";BYHOUR=9,13;BYMINUTE=0,20,40",
+                                                 "FREQ=HOURLY;INTERVAL=" + hours + ";BYMONTHDAY=1,15,-1",
+                                                 "FREQ=MINUTELY;INTERVAL=" + minutes + ";BYDAY=TU;BYHOUR=2,3"});
+        }
         // Sub-daily rules would put thousands into the window from far back: they start near it.
         QDate first = startDay;
         if (rule.contains("HOURLY") || rule.contains("MINUTELY") || rule.contains("SECONDLY") || rule.contains("BYHOUR")) {
@@ -194,10 +234,15 @@ private:
         }
         if (!until.isEmpty()) {
             plain = false;
-            rule += ";UNTIL=" + until.toLatin1();
+            rule += (exports_ && pick(0, 3) == 0 ? ";UNTIL=" + until.toLatin1() + ";COUNT=-1" : ";UNTIL=" + until.toLatin1());
         }
 
-        QByteArray lines = "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\n" + startProperty + "\r\n";
+        // An earlier revision of the series beside it, which it replaces.
+        const int revision = exports_ ? pick(0, 3) : 0;
+        const QByteArray stale = "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20250101T000000Z\r\n" + startProperty
+                                 + "\r\nSEQUENCE:" + (revision == 3 ? "1" : "0") + "\r\nRRULE:FREQ=DAILY;INTERVAL=2\r\nEND:VEVENT\r\n";
+        QByteArray lines = (revision == 1 ? stale : QByteArray()) + "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\n"
+                           + (revision ? "SEQUENCE:1\r\n" : "") + startProperty + "\r\n";
         int durationDays = allDay ? pick(1, 2) : 0;
         int durationSeconds = 0;
         if (allDay) {
@@ -209,18 +254,29 @@ private:
             lines += "DURATION:P" + (durationDays ? QByteArray("1D") : QByteArray()) + "T" + QByteArray::number(durationSeconds) + "S\r\n";
         }
         lines += "RRULE:" + rule + "\r\n";
+        QJsonArray moreRules;
+        if (exports_ && pick(0, 3) == 0) {
+            const QByteArray more = oneOf(std::vector<QByteArray>{"FREQ=MONTHLY;BYDAY=2MO", "FREQ=WEEKLY;INTERVAL=3", "FREQ=DAILY;INTERVAL=5;COUNT=4"});
+            lines += "RRULE:" + more + "\r\n";
+            moreRules.append(QString::fromLatin1(more));
+            plain = false;
+        }
 
         // Exceptions and added dates in every form.
         QJsonArray exdates, rdates, moved;
         for (int n = pick(0, 2); n > 0; --n) {
             const QDate day = first.addDays(7 * pick(0, 60));
             const int form = pick(0, 2);
-            if (allDay || form == 0) {
+            if (exports_ && allDay && form == 1) {
+                // As one mail client writes it: midnight of a zone.
+                lines += "EXDATE;TZID=GMT Standard Time:" + dateText(day).toLatin1() + "T000000\r\n";
+                exdates.append(QJsonArray{dateText(day) + QStringLiteral("T000000"), QString()});
+            } else if (allDay || form == 0) {
                 lines += "EXDATE;VALUE=DATE:" + dateText(day).toLatin1() + "\r\n";
                 exdates.append(QJsonArray{dateText(day), QString()});
             } else if (form == 1 && !utc && startTime.hour() >= 4) {
                 // The same instant in UTC, away from the hours a change of clocks makes ambiguous.
-                const QTimeZone local(zone.isEmpty() ? viewer.toLatin1() : zone);
+                const QTimeZone local(zone.isEmpty() ? floatingIn : zone);
                 const QDateTime at = QDateTime(day, startTime, local).toUTC();
                 const QString value = timeText(at.date(), at.time()) + u'Z';
                 lines += "EXDATE:" + value.toLatin1() + "\r\n";
@@ -254,6 +310,8 @@ private:
             }
         }
         lines += "END:VEVENT\r\n";
+        if (revision >= 2)
+            lines += stale;
         // An occurrence moved two hours later, on a rule where every step is one.
         if (plain && !allDay && exdates.isEmpty() && pick(0, 2) == 0) {
             const int step = rule.contains("WEEKLY") ? 7 : 1;
@@ -265,19 +323,40 @@ private:
                          + "\r\nDTSTART" + zoneProperty + ":" + to.toLatin1() + "\r\nDURATION:P" + (durationDays ? QByteArray("1D") : QByteArray())
                          + "T" + QByteArray::number(durationSeconds) + "S\r\nEND:VEVENT\r\n";
                 moved.append(QJsonArray{rid, to});
+                if (exports_ && pick(0, 1) == 0) {
+                    // The same override again, and an earlier revision of it.
+                    lines += "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID" + zoneProperty + ":" + rid.toLatin1()
+                             + "\r\nDTSTART" + zoneProperty + ":" + to.toLatin1() + "\r\nDURATION:P" + (durationDays ? QByteArray("1D") : QByteArray())
+                             + "T" + QByteArray::number(durationSeconds) + "S\r\nEND:VEVENT\r\n";
+                    lines += "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20250101T000000Z\r\nRECURRENCE-ID" + zoneProperty + ":" + rid.toLatin1()
+                             + "\r\nDTSTART" + zoneProperty + ":" + rid.toLatin1() + "\r\nDURATION:PT1S\r\nEND:VEVENT\r\n";
+                }
+            }
+        } else if (exports_ && plain && allDay && exdates.isEmpty() && pick(0, 1) == 0) {
+            // An all-day occurrence moved a day on, named by midnight of a zone as one mail client writes it.
+            const int step = rule.contains("WEEKLY") ? 7 : 1;
+            const QDate day = first.addDays((std::max<qint64>(0, first.daysTo(today)) / step + pick(-5, 5)) * step);
+            if (day > first) {
+                lines += "BEGIN:VEVENT\r\nUID:x\r\nDTSTAMP:20260101T000000Z\r\nRECURRENCE-ID;TZID=GMT Standard Time:" + dateText(day).toLatin1()
+                         + "T000000\r\nDTSTART;VALUE=DATE:" + dateText(day.addDays(1)).toLatin1() + "\r\nDURATION:P"
+                         + QByteArray::number(durationDays) + "D\r\nEND:VEVENT\r\n";
+                moved.append(QJsonArray{dateText(day) + QStringLiteral("T000000"), dateText(day.addDays(1))});
             }
         }
 
         Case c;
         c.window = w;
-        c.file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:corpus\r\n" + (described ? describedZone(zone) : QByteArray()) + lines
-                 + "END:VCALENDAR\r\n";
+        c.file = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:corpus\r\n"
+                 + (calendarZone.isEmpty() ? QByteArray() : "X-WR-TIMEZONE:" + calendarZone + "\r\n")
+                 + (described ? describedZone(zone, late) : QByteArray()) + lines + "END:VCALENDAR\r\n";
         QByteArray referenceRule = rule;
         if (const qsizetype at = referenceRule.indexOf(";UNTIL="); at >= 0)
             referenceRule.truncate(at);
         c.reference = QJsonObject{
             {"start", startValue},
-            {"zone", QString::fromLatin1(zone)},
+            {"zone", QString::fromLatin1(zone.isEmpty() && !allDay ? calendarZone : zone)},
+            {"calendar", QString::fromLatin1(calendarZone)},
+            {"rules", moreRules},
             {"viewer", viewer},
             {"rule", QString::fromLatin1(referenceRule)},
             {"until", until},
@@ -294,29 +373,12 @@ private:
     }
 
     std::mt19937 random_;
+    bool exports_ = false;
 };
 
-}  // namespace
-
-TEST(IcsCalendarCrossCheck, RulesAroundTheChangesOfClocksAgreeWithDateutil)
+// Expands each case with the store and with rrule-reference.py and compares what the pages keep.
+void expectAgreement(const std::vector<Case> &cases)
 {
-    // The moments: each change of clocks of 2026 in Europe and America, seen from there, and a
-    // December seen from Tokyo and from UTC.
-    const std::vector<QDateTime> moments = {
-        QDateTime(QDate(2026, 3, 29), QTime(10, 0), QTimeZone("Europe/Berlin")),
-        QDateTime(QDate(2026, 10, 25), QTime(2, 30), QTimeZone("Europe/Berlin")),
-        QDateTime(QDate(2026, 3, 8), QTime(12, 0), QTimeZone("America/Los_Angeles")),
-        QDateTime(QDate(2026, 11, 1), QTime(1, 30), QTimeZone("America/New_York")),
-        QDateTime(QDate(2026, 12, 31), QTime(20, 0), QTimeZone("Asia/Tokyo")),
-        QDateTime(QDate(2026, 12, 28), QTime(9, 0), QTimeZone::utc()),
-    };
-    Corpus corpus(20260329);
-    std::vector<Case> cases;
-    for (const auto &moment : moments) {
-        for (auto &c : corpus.around(moment, 70))
-            cases.push_back(std::move(c));
-    }
-
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QJsonArray input;
@@ -367,3 +429,44 @@ TEST(IcsCalendarCrossCheck, RulesAroundTheChangesOfClocksAgreeWithDateutil)
     EXPECT_EQ(disagreements, 0) << "of " << cases.size() << " events";
     EXPECT_GT(compared, cases.size() * 10);  // the corpus reaches into the windows
 }
+
+}  // namespace
+
+TEST(IcsCalendarCrossCheck, RulesAroundTheChangesOfClocksAgreeWithDateutil)
+{
+    // The moments: each change of clocks of 2026 in Europe and America, seen from there, and a
+    // December seen from Tokyo and from UTC.
+    const std::vector<QDateTime> moments = {
+        QDateTime(QDate(2026, 3, 29), QTime(10, 0), QTimeZone("Europe/Berlin")),
+        QDateTime(QDate(2026, 10, 25), QTime(2, 30), QTimeZone("Europe/Berlin")),
+        QDateTime(QDate(2026, 3, 8), QTime(12, 0), QTimeZone("America/Los_Angeles")),
+        QDateTime(QDate(2026, 11, 1), QTime(1, 30), QTimeZone("America/New_York")),
+        QDateTime(QDate(2026, 12, 31), QTime(20, 0), QTimeZone("Asia/Tokyo")),
+        QDateTime(QDate(2026, 12, 28), QTime(9, 0), QTimeZone::utc()),
+    };
+    Corpus corpus(20260329);
+    std::vector<Case> cases;
+    for (const auto &moment : moments) {
+        for (auto &c : corpus.around(moment, 70))
+            cases.push_back(std::move(c));
+    }
+    expectAgreement(cases);
+}
+
+TEST(IcsCalendarCrossCheck, FilesAsExportersWriteThemAgreeWithDateutil)
+{
+    // Seen from Berlin, New York and Kolkata, around a change of clocks and a turn of the year.
+    const std::vector<QDateTime> moments = {
+        QDateTime(QDate(2026, 3, 29), QTime(10, 0), QTimeZone("Europe/Berlin")),
+        QDateTime(QDate(2026, 11, 1), QTime(1, 30), QTimeZone("America/New_York")),
+        QDateTime(QDate(2026, 12, 31), QTime(20, 0), QTimeZone("Asia/Kolkata")),
+    };
+    Corpus corpus(20261213, true);
+    std::vector<Case> cases;
+    for (const auto &moment : moments) {
+        for (auto &c : corpus.around(moment, 140))
+            cases.push_back(std::move(c));
+    }
+    expectAgreement(cases);
+}
+

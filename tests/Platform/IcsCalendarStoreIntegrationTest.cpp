@@ -429,6 +429,36 @@ TEST_F(IcsCalendarStoreWatchTest, FilesWithNothingNearTheWindowKeepNothingButSta
     EXPECT_EQ(store.keptCount(), 2);
 }
 
+TEST_F(IcsCalendarStoreWatchTest, AFileOfLongPastEventsKeepsNothingYetItsLaterRevisionStillStands)
+{
+    // The meeting's latest revision moved it five years back; an older revision in another file
+    // still has it within the hour.
+    write(dir.path() + "/calendars/work/a.ics",
+          eventFile("meeting", -5 * 365 * 24).replace("SUMMARY:meeting", "SUMMARY:moved\r\nSEQUENCE:3"));
+    write(dir.path() + "/calendars/work/b.ics", eventFile("meeting", 1).replace("SUMMARY:meeting", "SUMMARY:old\r\nSEQUENCE:1"));
+    write(dir.path() + "/calendars/work/c.ics", eventFile("lunch", 2));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store), (std::vector<QString>{"lunch"}));
+    EXPECT_EQ(store.keptCount(), 2);  // the lunch, and the UID the older revision is read without
+}
+
+TEST_F(IcsCalendarStoreWatchTest, AWindowMovedBackReadsAgainTheFilesOfSingleEvents)
+{
+    // Seventy days back is before any window around now begins: the file keeps nothing of it.
+    write(dir.path() + "/calendars/c/past.ics", eventFile("past", -70 * 24));
+    write(dir.path() + "/calendars/c/now.ics", eventFile("now", 0));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store), (std::vector<QString>{"now"}));
+    EXPECT_EQ(store.keptCount(), 1);
+    time.jumpWall(-70 * 86400.0);
+    store.events(0, 0);  // the store sees the other day
+    store.waitUntilLoaded();
+    EXPECT_EQ(store.parseCount(), 4);
+    EXPECT_EQ(ids(store), (std::vector<QString>{"past"}));
+}
+
 TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshAndThatIsSaidOnce)
 {
     for (const QString &root : roots().all())
@@ -476,29 +506,81 @@ TEST_F(IcsCalendarStoreWatchTest, ASingleFileCalendarSavedByARenameAndAMailClien
     EXPECT_EQ(store.parseCount(), 3);
 }
 
-TEST_F(IcsCalendarStoreWatchTest, ANewDayReadsEveryFileAgainForTheWindowAroundIt)
+TEST_F(IcsCalendarStoreWatchTest, ANewDayReadsAgainOnlyTheFilesThatRepeat)
 {
     // Two events at 10:00 and 11:00 two days on: that day keeps only the earlier as its mark, until
-    // it is today and both are on its agenda.
+    // it is today and both are on its agenda. They are worked out again from what was kept of them;
+    // only the file of a repeating event is read again.
     const double now = time.wallNow();
     const double dayAfterNext = double(QDateTime::fromSecsSinceEpoch(qint64(now)).date().addDays(2).startOfDay().toSecsSinceEpoch());
     const double hoursThere = (dayAfterNext - now) / 3600.0;
     write(dir.path() + "/calendars/c/now.ics", eventFile("now", 0));
     write(dir.path() + "/calendars/c/first.ics", eventFile("first", hoursThere + 10));
     write(dir.path() + "/calendars/c/second.ics", eventFile("second", hoursThere + 11));
+    write(dir.path() + "/calendars/d/daily.ics", eventFile("daily", hoursThere - 48 + 8).replace("DURATION:PT1H", "DURATION:PT1H\r\nRRULE:FREQ=DAILY"));
     IcsCalendarStore store(roots(), palette);
     store.waitUntilLoaded();
-    ASSERT_EQ(store.parseCount(), 3);
+    ASSERT_EQ(store.parseCount(), 4);
     auto around = [&](double t) {
         std::vector<QString> list;
         for (const auto &event : store.events(t - 86400, t + 3 * 86400))
             list.push_back(event.identifier.value_or(QStringLiteral("?")));
         return list;
     };
-    EXPECT_EQ(around(now), (std::vector<QString>{"first", "now"}));  // in file order
+    EXPECT_EQ(around(now), (std::vector<QString>{"first", "now", "daily", "daily", "daily", "daily"}));  // in file order
     time.jumpWall(dayAfterNext + 9 * 3600 - now);
     store.events(0, 0);  // the store sees the new day
     store.waitUntilLoaded();
-    EXPECT_EQ(store.parseCount(), 6);
-    EXPECT_EQ(around(time.wallNow()), (std::vector<QString>{"first", "second"}));
+    EXPECT_EQ(store.parseCount(), 5);
+    EXPECT_EQ(around(time.wallNow()), (std::vector<QString>{"first", "second", "daily", "daily", "daily", "daily"}));
+}
+
+TEST_F(IcsCalendarStoreWatchTest, OneUidInSeveralFilesOfAFolderShowsItsLatestRevisionOnly)
+{
+    // The same meeting saved twice by a sync, as two revisions, beside another event.
+    auto revision = [&](int sequence, const QByteArray &title) {
+        QByteArray file = eventFile("meeting", 1);
+        file.replace("SUMMARY:meeting", "SUMMARY:" + title + "\r\nSEQUENCE:" + QByteArray::number(sequence));
+        return file;
+    };
+    write(dir.path() + "/calendars/work/a.ics", revision(1, "edited"));
+    write(dir.path() + "/calendars/work/b.ics", revision(0, "first"));
+    write(dir.path() + "/calendars/work/c.ics", eventFile("lunch", 2));
+    IcsCalendarStore store(roots(), palette);
+    auto titles = [&] {
+        const double now = appClock().wallNow();
+        std::vector<QString> list;
+        for (const auto &event : store.events(now - 86400, now + 86400))
+            list.push_back(event.title.value_or(QStringLiteral("?")));
+        return list;
+    };
+    store.waitUntilLoaded();
+    EXPECT_EQ(titles(), (std::vector<QString>{"edited", "lunch"}));
+    // The older file is edited past it: now that one stands alone.
+    write(dir.path() + "/calendars/work/b.ics", revision(2, "edited again"));
+    EXPECT_TRUE(settlesTo(store, [&] { return titles() == std::vector<QString>{"edited again", "lunch"}; }));
+    // The same revision in two files: the later by name.
+    write(dir.path() + "/calendars/work/a.ics", revision(2, "same"));
+    EXPECT_TRUE(settlesTo(store, [&] { return titles() == std::vector<QString>{"edited again", "lunch"}; }));
+    ASSERT_TRUE(QFile::remove(dir.path() + "/calendars/work/b.ics"));
+    EXPECT_TRUE(settlesTo(store, [&] { return titles() == std::vector<QString>{"same", "lunch"}; }));
+}
+
+TEST_F(IcsCalendarStoreWatchTest, AnIcsLinkInACalendarFolderIsReadAgainWhenItsTargetChanges)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.path() + "/shared.ics";
+    write(target, eventFile("one", 1));
+    write(dir.path() + "/calendars/work/own.ics", eventFile("own", 1));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(dir.path() + "/calendars/work/shared.ics").constData()), 0);
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    ASSERT_TRUE(has(store, "one"));
+    // Saved in place, and saved by a rename, as editors do.
+    write(target, eventFile("two", 1));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "two") && !has(store, "one"); }));
+    write(target + ".new", eventFile("three", 1));
+    ASSERT_EQ(::rename(QFile::encodeName(target + ".new").constData(), QFile::encodeName(target).constData()), 0);
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "three") && !has(store, "two"); }));
+    EXPECT_TRUE(has(store, "own"));
 }

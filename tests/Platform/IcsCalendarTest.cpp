@@ -244,20 +244,32 @@ TEST(IcsCalendar, OnlyTheEarliestOfADayIsKeptOutsideToday)
     EXPECT_EQ(titles, (std::vector<QString>{"Early", "Night", "Today 1", "Today 2"}));
 }
 
-TEST(IcsCalendar, SubDailyRulesThatFilterAreShownAtTheirStartOnly)
+TEST(IcsCalendar, SubDailyRulesThatFilterStayWithinTheirBudgets)
 {
-    // libical tests such a rule second by second against its filter: once in four years here.
-    const auto leap = ParsedFile::parse(calendar(event("UID:y\r\nDTSTART:19000101T000000Z\r\nRRULE:FREQ=SECONDLY;BYYEARDAY=366\r\n")
-                                                 + event("UID:f\r\nDTSTART:20250201T000000Z\r\nRRULE:FREQ=MINUTELY;BYMONTH=2\r\n")
-                                                 + event("UID:h\r\nDTSTART:20250201T000000Z\r\nRRULE:FREQ=HOURLY;BYHOUR=9\r\n")))
+    // A filter that matches once in four years, from 1900: only the window's days are looked at,
+    // and the hour of 31 December 2024 (day 366) before it, not 125 years of seconds.
+    const auto leap = ParsedFile::parse(calendar(event("UID:y\r\nDTSTART:19000101T000000Z\r\nRRULE:FREQ=SECONDLY;BYYEARDAY=366\r\n")))
                           .expand(window(), window().dayStart);
-    EXPECT_EQ(leap.refusedRules, 3);
-    EXPECT_LT(leap.cost, 100);
-    const auto events = read(calendar(event("UID:f\r\nDTSTART:20250201T000000Z\r\nRRULE:FREQ=MINUTELY;BYMONTH=2\r\n")));
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].start, QDateTime(QDate(2025, 2, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch());
-    // Without filters they repeat.
-    EXPECT_GT(read(calendar(event("UID:h\r\nDTSTART:20250201T000000Z\r\nRRULE:FREQ=HOURLY\r\n"))).size(), 50u);
+    EXPECT_EQ(leap.refusedRules, 0);
+    EXPECT_LT(leap.cost, 5000);
+    // Every minute of February: each day's first, and today's first thousand.
+    const Window w = window();
+    const auto minutely = read(calendar(event("UID:f\r\nDTSTART:20250201T000000Z\r\nRRULE:FREQ=MINUTELY;BYMONTH=2\r\n")));
+    EXPECT_EQ(std::count_if(minutely.begin(), minutely.end(), [&](const StoredEvent &e) { return overlaps(e, w.dayStart, w.dayEnd); }),
+              maxOccurrences);
+    EXPECT_EQ(minutely.size(), size_t(maxOccurrences) + 28);  // 1 February to 1 March in Berlin, but today
+    // Steps that seldom land on the filtered hour, counted from decades ago: each time looked at
+    // is work, so such events use up the file's budget and the rest are skipped.
+    QByteArray seldom;
+    for (int i = 0; i < 20; ++i)
+        seldom += event("UID:s" + QByteArray::number(i) + "\r\nDTSTART:19900101T000000Z\r\nRRULE:FREQ=MINUTELY;INTERVAL=32767;BYHOUR=1;COUNT=3\r\n");
+    const auto spent = ParsedFile::parse(calendar(seldom)).expand(window(), window().dayStart);
+    EXPECT_GT(spent.skippedEvents, 0);
+    EXPECT_LE(spent.cost, maxCostPerFile + 1);
+    // Picking by position within an hour is not built: such a rule shows at its start.
+    const auto picked = ParsedFile::parse(calendar(event("UID:p\r\nDTSTART:20250201T090000Z\r\nRRULE:FREQ=HOURLY;BYMINUTE=0,30;BYSETPOS=1\r\n")))
+                            .expand(window(), window().dayStart);
+    EXPECT_EQ(picked.refusedRules, 1);
 }
 
 TEST(IcsCalendar, AFileStopsWhereItsWorkRunsOut)

@@ -22,6 +22,7 @@ public:
     std::vector<std::string> steps;
     QRegion lastChanged;
     bool lastResized = false;
+    QRect lastInked;  // what the last opacity could change
 
 private:
     void frameChanged() override { steps.push_back("frame"); }
@@ -31,7 +32,11 @@ private:
         lastChanged = changed;
         lastResized = resized;
     }
-    void opacityChanged() override { steps.push_back("opacity"); }
+    void opacityChanged() override
+    {
+        steps.push_back("opacity");
+        lastInked = inked();
+    }
     void inputChanged() override { steps.push_back("input"); }
     void cursorChanged() override { steps.push_back("cursor"); }
 };
@@ -109,4 +114,38 @@ TEST(NativePanelWindow, ContentIsHandedOnAsWhatChangedAndWhetherItsSizeDid)
     EXPECT_EQ(panel.lastChanged, QRegion(1, 1, 1, 1));
     EXPECT_FALSE(panel.lastResized);
     EXPECT_EQ(panel.steps.size(), 5u) << "every content call reaches the server, even an empty one";
+}
+
+TEST(NativePanelWindow, AnOpacityChangesOnlyWhereTheContentIsInkedAsItIsNow)
+{
+    RecordingPanel panel;
+    QImage island = filled(QSize(200, 80), Qt::transparent);
+    island.fill(Qt::transparent);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 70; x < 130; ++x)
+            island.setPixel(x, y, qRgba(0, 0, 0, 255));
+    panel.setContent(island);
+    panel.setOpacity(0.5);
+    EXPECT_EQ(panel.lastInked, QRect(70, 0, 60, 12));
+
+    // The island grows: the next opacity reaches as far.
+    island.setPixel(40, 50, qRgba(0, 0, 0, 40));
+    panel.updateContent(island, QRegion(40, 50, 1, 1));
+    panel.setOpacity(0.6);
+    EXPECT_EQ(panel.lastInked, QRect(QPoint(40, 0), QPoint(129, 50)));
+
+    // Drawn smaller in place: the next opacity keeps to what is left.
+    panel.drawContent([](QImage &pixels) {
+        pixels.setPixel(40, 50, 0);
+        return QRegion(40, 50, 1, 1);
+    });
+    panel.setOpacity(0.7);
+    EXPECT_EQ(panel.lastInked, QRect(70, 0, 60, 12));
+
+    panel.drawContent([](QImage &pixels) {
+        pixels.fill(Qt::transparent);
+        return QRegion(pixels.rect());
+    });
+    panel.setOpacity(0.8);
+    EXPECT_TRUE(panel.lastInked.isEmpty()) << "a clear panel: no opacity changes any pixel";
 }

@@ -60,3 +60,22 @@ TEST(PanelContent, SimulatedWindowKeepsItsOwnCopy)
     EXPECT_EQ(window.content().pixelColor(2, 2), QColor(Qt::white));
     EXPECT_EQ(window.contentUpdates, 2);
 }
+
+TEST(PanelContent, InkedBoundsHoldEveryPixelThatIsNotClear)
+{
+    QImage image = filled(QSize(60, 40), Qt::transparent);
+    EXPECT_TRUE(inkedBounds(image).isEmpty());
+    EXPECT_TRUE(inkedBounds(QImage()).isEmpty());
+
+    image.setPixel(59, 39, qRgba(0, 0, 0, 1));  // the last pixel, barely there
+    EXPECT_EQ(inkedBounds(image), QRect(59, 39, 1, 1));
+
+    // Rows between the first and last inked one reach further out on either side.
+    image.setPixel(30, 5, qRgba(255, 255, 255, 255));
+    image.setPixel(2, 20, qRgba(10, 0, 0, 10));
+    image.setPixel(0, 39, 0);  // clear stays clear
+    EXPECT_EQ(inkedBounds(image), QRect(QPoint(2, 5), QPoint(59, 39)));
+
+    image.setPixel(0, 0, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(inkedBounds(image), image.rect());
+}

@@ -16,6 +16,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 using namespace vesk;
@@ -66,18 +67,33 @@ QImage filled(quint32 pixel)
     return image;
 }
 
+// The suite's X server, which every test here needs.
+class X11PanelWindowIntegrationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+        connection = X11EventConnection::shared();
+        ASSERT_NE(connection, nullptr);
+        display = connection->display();
+    }
+    // Whether the server offers the 32-bit visual a translucent panel is drawn with.
+    bool translucent() const
+    {
+        XVisualInfo info;
+        return XMatchVisualInfo(display, connection->screen(), 32, TrueColor, &info) != 0;
+    }
+
+    X11EventConnection *connection = nullptr;
+    Display *display = nullptr;
+};
+
 }  // namespace
 
-TEST(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAtAll)
+TEST_F(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAtAll)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    X11EventConnection *connection = X11EventConnection::shared();
-    ASSERT_NE(connection, nullptr);
-    Display *display = connection->display();
-    XVisualInfo info;
-    if (!XMatchVisualInfo(display, connection->screen(), 32, TrueColor, &info))
+    if (!translucent())
         GTEST_SKIP() << "the server has no 32-bit visual";
-
     X11PanelWindow panel(*connection);
     panel.setFrame(QRect(0, 0, side, side));
     const Window window = Window(panel.nativeId());
@@ -113,12 +129,52 @@ TEST(X11PanelWindowIntegrationTest, EachOpacityShowsTheContentScaledAndNothingAt
     panel.hide();
 }
 
-TEST(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
+TEST_F(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsInk)
 {
-    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
-    X11EventConnection *connection = X11EventConnection::shared();
-    ASSERT_NE(connection, nullptr);
-    Display *display = connection->display();
+    if (!translucent())
+        GTEST_SKIP() << "the server has no 32-bit visual";
+    X11PanelWindow panel(*connection);
+    panel.setFrame(QRect(0, 0, side, side));
+    const Window window = Window(panel.nativeId());
+    // An island of 6 x 4 pixels in the top middle of an otherwise clear panel.
+    QImage content = filled(0u);
+    const QRect island(5, 0, 6, 4);
+    for (int y = island.top(); y <= island.bottom(); ++y)
+        for (int x = island.left(); x <= island.right(); ++x)
+            content.setPixel(x, y, 0xff2040c0u);
+    panel.updateContent(content, QRegion(content.rect()));
+    panel.setOpacity(0);
+    panel.show();
+    windowPixels(display, window);
+    panel.setOpacity(1);
+
+    // A mark drawn into the window beside the island stays there unless the panel sends its
+    // clear pixels again.
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, 0xff00ff00u);
+    XFillRectangle(display, window, gc, 0, 10, side, 6);
+    XFreeGC(display, gc);
+    const auto expect = [&](quint32 inIsland, const char *when) {
+        const std::vector<quint32> shown = windowPixels(display, window);
+        ASSERT_EQ(shown.size(), size_t(side * side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const quint32 wanted = island.contains(x, y) ? inIsland : y >= 10 ? 0xff00ff00u : 0u;
+                EXPECT_EQ(shown[size_t(y * side + x)], wanted) << when << " at " << x << "," << y;
+                if (shown[size_t(y * side + x)] != wanted)
+                    return;
+            }
+    };
+    expect(0xff2040c0u, "before the fade");
+    for (const auto &[opacity, pixel] : {std::pair{0.5, 0x7f102060u}, std::pair{0.0, 0u}, std::pair{1.0, 0xff2040c0u}}) {
+        panel.setOpacity(opacity);
+        expect(pixel, "faded");
+    }
+    panel.hide();
+}
+
+TEST_F(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt)
+{
     int eventBase = 0, errorBase = 0;
     if (!XFixesQueryExtension(display, &eventBase, &errorBase))
         GTEST_SKIP() << "the server cannot show its cursor";

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -125,6 +126,22 @@ struct FakeCompositor::Impl {
         },
     };
 
+    static void readDamage(FakeLayerSurface &r, wl_shm_buffer *shm, const QRegion &damage)
+    {
+        wl_shm_buffer_begin_access(shm);
+        const QImage buffer(static_cast<const uchar *>(wl_shm_buffer_get_data(shm)), r.bufferSize.width(),
+                            r.bufferSize.height(), wl_shm_buffer_get_stride(shm), QImage::Format_ARGB32_Premultiplied);
+        if (r.picture.size() != buffer.size()) {
+            r.picture = buffer.copy();
+        } else {
+            for (const QRect &d : damage & QRegion(buffer.rect()))
+                for (int y = d.top(); y <= d.bottom(); ++y)
+                    std::memcpy(r.picture.scanLine(y) + size_t(d.x()) * 4, buffer.constScanLine(y) + size_t(d.x()) * 4,
+                                size_t(d.width()) * 4);
+        }
+        wl_shm_buffer_end_access(shm);
+    }
+
     // wl_surface
     static void commit(wl_client *, wl_resource *resource)
     {
@@ -139,6 +156,7 @@ struct FakeCompositor::Impl {
                 s.current.set(s.pending.resource);
                 r.bufferSize = QSize(wl_shm_buffer_get_width(shm), wl_shm_buffer_get_height(shm));
                 r.damage = s.damage;
+                readDamage(r, shm, s.damage);
                 ++r.framesWithBuffer;
             } else {
                 s.current.reset();

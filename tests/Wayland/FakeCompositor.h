@@ -5,6 +5,7 @@
 // test says, which a real headless compositor cannot always do.
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -43,6 +44,9 @@ struct FakeLayerSurface {
     QSize viewportDestination;  // invalid while none is set
     std::optional<QRegion> inputRegion;  // none: the whole surface takes input
     QRegion damage;     // buffer pixels of the last commit that brought a buffer
+    // What the compositor shows: each buffer's pixels read where its commit damaged them (as a
+    // compositor keeps the rest), premultiplied ARGB; whole for a buffer of a new size.
+    QImage picture;
     int commits = 0;
     int framesWithBuffer = 0;
     uint32_t preferredScaleSent = 0;  // the last preferred_scale told, 0 for none

@@ -298,6 +298,65 @@ TEST_F(WaylandPanelWindowFake, AnOutputGoneWithoutItsSurfacesBeingClosedStillLet
     EXPECT_EQ(fake->objects("wp_fractional_scale_v1"), 0);
 }
 
+TEST_F(WaylandPanelWindowFake, AFadeSendsTheInkedPartOfThePanelAndTheCompositorShowsItFaded)
+{
+    connect();
+    const QRect frame = topCentre(monitor, 1);
+    WaylandPanelWindow &panel = showPanel(frame);
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->bufferSize, QSize(760, 300));
+
+    // A closed island, its shadow half clear, at the top centre of an otherwise clear panel.
+    QImage island(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    island.fill(Qt::transparent);
+    const QRect body(280, 0, 200, 38), shadow(270, 0, 220, 50);
+    for (int y = shadow.top(); y <= shadow.bottom(); ++y)
+        for (int x = shadow.left(); x <= shadow.right(); ++x)
+            island.setPixel(x, y, body.contains(x, y) ? qRgba(0, 0, 0, 255) : qRgba(0, 0, 0, 90));
+    panel.setContent(island);
+    settle();
+    ASSERT_EQ(s->picture, island);
+
+    const auto faded = [&](const QImage &content, double opacity) {
+        QImage out(content.size(), QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        applyOpacity(out, content, out.rect(), opacity);
+        return out;
+    };
+    for (double opacity : {0.0, 0.3, 0.65, 1.0}) {
+        SCOPED_TRACE(testing::Message() << "opacity " << opacity);
+        const int frames = s->framesWithBuffer;
+        panel.setOpacity(opacity);
+        settle();
+        EXPECT_EQ(s->framesWithBuffer, frames + 1);
+        EXPECT_EQ(s->damage, QRegion(shadow)) << "the island and its shadow, not the 760 x 300 panel";
+        EXPECT_EQ(s->picture, faded(island, opacity));
+    }
+
+    // Mid-fade the island grows and then shrinks back: the fade reaches as far as it does, and
+    // what it left behind is cleared.
+    panel.setOpacity(0.5);
+    settle();
+    QImage grown = island.copy();
+    const QRect open(200, 0, 360, 120);
+    for (int y = open.top(); y <= open.bottom(); ++y)
+        for (int x = open.left(); x <= open.right(); ++x)
+            grown.setPixel(x, y, qRgba(0, 0, 0, 255));
+    panel.updateContent(grown, QRegion(open));
+    settle();
+    panel.setOpacity(0.75);
+    settle();
+    EXPECT_EQ(s->damage, QRegion(open | shadow).boundingRect());
+    EXPECT_EQ(s->picture, faded(grown, 0.75));
+    panel.updateContent(island, QRegion(open));
+    settle();
+    panel.setOpacity(0.9);
+    settle();
+    EXPECT_EQ(s->damage, QRegion(shadow));
+    EXPECT_EQ(s->picture, faded(island, 0.9));
+}
+
 }  // namespace
 
 #else

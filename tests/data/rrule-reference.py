@@ -6,13 +6,17 @@ occurrences as [start, end] in seconds since 1970.
 An event: {"start": "YYYYMMDD[THHMMSS[Z]]", "zone": name or "" (floating: the viewer's zone),
 "viewer": the viewer's zone, "rule": RRULE value or "", "until": the UNTIL value or "",
 "days" and "length": the duration's days and seconds, "exdates": [[value, zone]...], "rdates": [[value, zone(, period end)]...],
-"moved": [[recurrence-id, new start]...] (both in the event's zone), "from": s, "to": s}.
+"moved": [[recurrence-id, new start]...] (both in the event's zone), "from": s, "to": s, and optionally
+"rules": further RRULE values (the set is the union of every rule's occurrences), "calendar": the
+calendar's own zone (for an all-day series' UTC UNTIL; UTC when absent).
 
 Where RFC 5545 leaves a choice, this script makes the one the store makes (the test that runs it
 lists them): the start is the first occurrence and COUNT includes it; an UNTIL date includes that
 whole date of the event's zone; a date in EXDATE takes out that date of the event's zone; a time
 skipped by a change of clocks is the time after the gap and one that occurs twice its first
-occurrence (zoneinfo's fold=0 reads them so).
+occurrence (zoneinfo's fold=0 reads them so); a UTC UNTIL on an all-day series includes the dates
+that begin by then in the calendar's own zone; an EXDATE or RECURRENCE-ID that is a time on an
+all-day series names the date it is written on.
 """
 import json
 import sys
@@ -43,12 +47,13 @@ def expand(e):
     start = parse(e["start"], tz)
     all_day = not isinstance(start, datetime)
     occurrences = {start}
-    if e["rule"]:
+    first = datetime(start.year, start.month, start.day) if all_day else start
+    rules = ([e["rule"]] if e["rule"] else []) + e.get("rules", [])
+    for index, text in enumerate(rules):
         # dateutil walks dates as datetimes; an all-day series is walked at midnight, a naive one.
-        first = datetime(start.year, start.month, start.day) if all_day else start
-        rule = rrulestr(e["rule"], dtstart=first)
+        rule = rrulestr(text, dtstart=first)
         count = rule._count
-        if e["until"]:
+        if e["until"] and index == 0:
             until = parse(e["until"], tz)
             if not isinstance(until, datetime):
                 # The whole date, in the event's zone.
@@ -56,7 +61,7 @@ def expand(e):
                 if not all_day:
                     until = until.replace(tzinfo=tz)
             elif all_day:
-                until = until.astimezone(viewer).replace(tzinfo=None)
+                until = until.astimezone(ZoneInfo(e.get("calendar") or "UTC")).replace(tzinfo=None)
             rule = rule.replace(until=until)
         produced = []
         for moment in rule:
@@ -78,13 +83,18 @@ def expand(e):
     excluded = set()
     for value, zone in e["exdates"]:
         moment = parse(value, ZoneInfo(zone) if zone else tz)
-        if isinstance(moment, datetime):
+        if all_day and isinstance(moment, datetime):
+            excluded_days.add(moment.date())
+        elif isinstance(moment, datetime):
             excluded.add(moment.timestamp())
         else:
             excluded_days.add(moment)
     moved = {}
     for rid, new_start in e["moved"]:
-        moved[parse(rid, tz).timestamp()] = parse(new_start, tz)
+        if all_day:
+            moved[parse(rid, tz).date()] = parse(new_start, tz)
+        else:
+            moved[parse(rid, tz).timestamp()] = parse(new_start, tz)
     out = []
     for moment in occurrences:
         if isinstance(moment, datetime):
@@ -96,6 +106,8 @@ def expand(e):
             continue
         if not all_day and moment.timestamp() in moved:
             moment = moved[moment.timestamp()]
+        elif all_day and moment in moved:
+            moment = moved[moment]
         begin = epoch(moment, viewer)
         # Days of a duration are calendar days (RFC 5545 3.3.6): the same wall-clock time of the
         # event's zone days later.

@@ -317,6 +317,16 @@ uint32_t fnv1a(QByteArrayView bytes)
     return hash;
 }
 
+uint64_t uidKey(const QString &uid)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : uid.toUtf8()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
 QColor fallbackColour(const QString &absolutePath, const std::vector<QColor> &palette)
 {
     if (palette.empty())

@@ -64,6 +64,21 @@ struct Record {
     uint32_t order = 0;       // the occurrence's place among the event's
 };
 
+// Which revision of an event a file holds: its UID (as `uidKey` makes it), SEQUENCE and DTSTAMP
+// (as UTC seconds).
+struct Revision {
+    uint64_t uid = 0;
+    int sequence = 0;
+    int64_t stamp = 0;
+    // A higher SEQUENCE, or the same and a later DTSTAMP; with `later`, an equal one too (it comes
+    // after the other).
+    bool supersedes(const Revision &other, bool later) const;
+};
+
+// A UID as a 64-bit FNV-1a hash of its UTF-8: what a folder of 50,000 files keeps to tell which
+// file holds a UID's latest revision.
+uint64_t uidKey(const QString &uid);
+
 // What a load keeps of a file: what the calendar pages can show. That is every occurrence of today
 // that has not ended (today's agenda), and for each day only the earliest occurrence on it, as the
 // month grid draws one mark per calendar and day, in start order. The records carry no colour: the
@@ -79,6 +94,12 @@ struct FileRecords {
     int unreachedRules = 0;  // rules whose walk ran out of steps before the window's end
     int skippedEvents = 0;  // events not read once the file's work ran out
     int setAsideZones = 0;  // zone descriptions too costly to expand, read by their names instead
+    int ignoredCounts = 0;  // rules whose COUNT was not a positive number, read without it
+    std::vector<Revision> revisions;  // the revision of each UID's series in the file
+    // When no event of the file repeats (no rule, added date or override) and none was skipped:
+    // each event's one occurrence, wherever it is, from which another window or day is kept
+    // without reading the file again.
+    std::optional<std::vector<Record>> singles;
     int64_t cost = 0;
 };
 
@@ -97,12 +118,18 @@ public:
     // The calendar's own colour (COLOR, else X-APPLE-CALENDAR-COLOR), when it names a valid one.
     std::optional<QColor> colour() const;
     // What the pages need of its events over the window, today's agenda from `agendaFrom`, at most
-    // `costLimit` of work.
-    FileRecords expand(const Window &window, double agendaFrom, int64_t costLimit = maxCostPerFile) const;
+    // `costLimit` of work; the events of the UIDs in `hidden` (whose later revision another file
+    // holds) are left out.
+    FileRecords expand(const Window &window, double agendaFrom, int64_t costLimit = maxCostPerFile,
+                       const std::vector<uint64_t> &hidden = {}) const;
 
 private:
     void *root_ = nullptr;  // icalcomponent
 };
+
+// What the pages need of a file's `singles` over another window or day (whose `days()` are given),
+// as `expand` keeps them (today's list and each day's first occurrence only).
+FileRecords collect(const std::vector<Record> &singles, const Window &window, const std::vector<double> &days, double agendaFrom);
 
 // The records of a calendar's files, in file order (an event's by start), each once, in the
 // calendar's colour: each day's earliest occurrence among the files, and the files' agendas as far as

@@ -55,6 +55,15 @@ std::mutex &libicalTurn()
     return turn;
 }
 
+// Drops the single occurrences that end before `from`: no window from there on shows them.
+void dropEnded(std::vector<ics::Record> &singles, double from)
+{
+    singles.erase(std::remove_if(singles.begin(), singles.end(),
+                                 [from](const ics::Record &r) { return std::max(r.event.start, r.event.end) < from; }),
+                  singles.end());
+    singles.shrink_to_fit();
+}
+
 // Where a path leads: a linked folder or file is watched where its link points.
 QString resolved(const QString &path)
 {
@@ -169,10 +178,35 @@ struct IcsCalendarStore::Loader {
         int unreachedRules = 0;
         int skippedEvents = 0;
         int setAsideZones = 0;
+        int ignoredCounts = 0;
+        // The UIDs whose later revision another file of its folder holds, and those it was read
+        // without.
+        std::vector<uint64_t> hide;
+        std::vector<uint64_t> hidden;
+        // Of a file of events that do not repeat: their occurrences that end within or after the
+        // window it was read for, kept in place of the file (a new day is worked out from them, not
+        // read again).
+        std::vector<ics::Record> singles;
+
         bool isEmpty() const
         {
             return !skipped && !colour && today.empty() && marks.empty() && completeBefore == std::numeric_limits<double>::infinity()
-                   && !refusedRules && !unreachedRules && !skippedEvents && !setAsideZones;
+                   && !refusedRules && !unreachedRules && !skippedEvents && !setAsideZones && !ignoredCounts && hide.empty()
+                   && hidden.empty() && singles.empty();
+        }
+
+        // Takes what the pages need of the window's days (starting at `days`) from an expansion.
+        void keepDays(ics::FileRecords &records, const std::vector<double> &days)
+        {
+            today = std::move(records.today);
+            today.shrink_to_fit();
+            marks.clear();
+            for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
+                if (records.firsts[d])
+                    marks.emplace_back(days[d], std::move(*records.firsts[d]));
+            }
+            marks.shrink_to_fit();
+            completeBefore = records.completeBefore;
         }
     };
     // One file as read: what tells it changed, and what it keeps, if anything. A folder may hold
@@ -181,14 +215,39 @@ struct IcsCalendarStore::Loader {
     struct File {
         Stamp stamp;
         bool read = false;
+        // No event of it repeats: what it keeps of them (`Kept::singles`) serves any later window.
+        bool single = false;
         int64_t cost = 0;
         double dayStart = 0;  // the window's day it was read for
         double windowFrom = 0;
+        std::vector<ics::Revision> revisions;  // the revision of each UID's series it holds
         std::unique_ptr<Kept> kept;
         const Kept &what() const
         {
             static const Kept nothing;
             return kept ? *kept : nothing;
+        }
+        Kept &keep()
+        {
+            if (!kept)
+                kept = std::make_unique<Kept>();
+            return *kept;
+        }
+        // Drops what it keeps once that is nothing.
+        void settle()
+        {
+            if (kept && kept->isEmpty())
+                kept.reset();
+        }
+        // Works out the window's days from the occurrences kept of a file of single events.
+        void collectSingles(const ics::Window &window, const std::vector<double> &days, double from)
+        {
+            if (kept) {
+                dropEnded(kept->singles, window.from);
+                ics::FileRecords records = ics::collect(kept->singles, window, days, from);
+                kept->keepDays(records, days);
+            }
+            settle();
         }
     };
     struct Calendar {
@@ -199,6 +258,7 @@ struct IcsCalendarStore::Loader {
         std::map<QString, File> files;
         std::optional<QColor> folderColour;
         bool changed = true;
+        bool revised = true;  // files were read or forgotten since the revisions were compared
         // What the last merge was given and left of today's budget, and where it cut the agenda.
         int todayIn = -1;
         int todayOut = 0;
@@ -208,6 +268,14 @@ struct IcsCalendarStore::Loader {
     QHash<QString, std::vector<size_t>> byFolder;  // a watched folder's calendars
     QSet<QString> rootFolders;                     // where the roots lead
     QSet<QString> extraFolders;                    // watched for calendars to come (a mail client's)
+    // The folders that .ics links in calendar folders lead to, with the links there: a change of a
+    // link's target reads the link again.
+    struct Link {
+        QString target;  // the name in the target's folder
+        QString calendar;
+        QString path;
+    };
+    QHash<QString, std::vector<Link>> linkFolders;
     std::map<QString, int> watches;                // folder -> watch
     std::unordered_map<int, QString> watched;      // watch -> folder
     std::map<QString, std::optional<Stamp>> polled;  // folders without a watch, as last seen
@@ -227,7 +295,6 @@ struct IcsCalendarStore::Loader {
     std::string lastReport;
     bool reportDue = false;  // files were read or forgotten since the last report
     bool toldNoWatches = false;
-    bool readSinceTrim = false;
 
     std::thread thread;
 
@@ -302,16 +369,19 @@ struct IcsCalendarStore::Loader {
             if (round == 0)
                 moveWindow(next, nextFrom);
             readWork();
+            if (settleRevisions())
+                readWork();
             drain(events);
             if (events.empty())
                 break;
         }
-        if (std::exchange(reportDue, false))
+        if (std::exchange(reportDue, false)) {
             report();
-        // Reading files leaves the loader's heap full of what their parses freed between what is
-        // kept: it goes back, so that a folder of many files costs what is kept of them.
-        if (std::exchange(readSinceTrim, false))
-            malloc_trim(0);
+            // Reading files leaves the loader's heap full of what their parses freed between what
+            // is kept, and a record kept from a late one can hold it above them: the free pages go
+            // back, so that a folder of many files costs what is kept of them.
+            ::malloc_trim(0);
+        }
         Result result = assemble();
         result.generation = generation;
         result.final = true;
@@ -345,6 +415,16 @@ struct IcsCalendarStore::Loader {
     // A report in a watched folder: the file it names is read again, a calendar's colour too.
     void route(const QString &folder, const QString &name)
     {
+        if (const auto links = linkFolders.constFind(folder); links != linkFolders.constEnd()) {
+            for (const Link &link : *links) {
+                if (link.target != name)
+                    continue;
+                for (size_t index = 0; index < calendars.size(); ++index) {
+                    if (calendars[index].path == link.calendar)
+                        work.emplace_back(index, link.path);
+                }
+            }
+        }
         const auto it = byFolder.constFind(folder);
         if (it == byFolder.constEnd() || name.isEmpty())
             return;
@@ -481,10 +561,14 @@ struct IcsCalendarStore::Loader {
         verify = false;
         reportDue = true;
         byFolder.clear();
+        linkFolders.clear();
         for (size_t i = 0; i < calendars.size(); ++i) {
             byFolder[calendars[i].folder].push_back(i);
             wantedFolders << calendars[i].folder;
+            for (const auto &[path, file] : calendars[i].files)
+                noteLink(calendars[i], path);
         }
+        wantedFolders << linkFolders.keys();
         // A folder watched only now may have gained files after it was listed and before its
         // watch began, which no report will tell: list it once more.
         for (const QString &folder : watchOnly(wantedFolders, true)) {
@@ -506,7 +590,10 @@ struct IcsCalendarStore::Loader {
         for (const QString &name : icsNames(calendar.path)) {
             const QString path = calendar.path + u'/' + name;
             present.insert(path);
-            if (calendar.files.emplace(path, File{}).second || compare)
+            const bool added = calendar.files.emplace(path, File{}).second;
+            if (added && noteLink(calendar, path))
+                watchOnly({resolvedFolder(path)}, false);
+            if (added || compare)
                 work.emplace_back(index, path);
         }
         for (auto it = calendar.files.begin(); it != calendar.files.end();) {
@@ -516,8 +603,30 @@ struct IcsCalendarStore::Loader {
             }
             costHeld -= it->second.cost;
             it = calendar.files.erase(it);
-            calendar.changed = reportDue = true;
+            calendar.changed = calendar.revised = reportDue = true;
         }
+    }
+
+    // At most this many folders are watched for the targets of links in calendar folders.
+    static constexpr int maxLinkFolders = 64;
+
+    static QString resolvedFolder(const QString &path) { return QFileInfo(resolved(path)).absolutePath(); }
+
+    // Notes a file of a calendar folder that is a link to another folder, to be watched there;
+    // true when its folder is watched for it only now.
+    bool noteLink(const Calendar &calendar, const QString &path)
+    {
+        if (!calendar.isFolder || !QFileInfo(path).isSymLink())
+            return false;
+        const QString target = resolved(path);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (folder == calendar.folder)
+            return false;
+        const bool known = linkFolders.contains(folder);
+        if (!known && linkFolders.size() >= maxLinkFolders)
+            return false;
+        linkFolders[folder].push_back({QFileInfo(target).fileName(), calendar.path, path});
+        return !known;
     }
 
     // Watches `folders` (with `all`, those alone: the other watches go), returning the folders
@@ -565,19 +674,30 @@ struct IcsCalendarStore::Loader {
         return added;
     }
 
-    // A new window re-reads every file; a later agenda re-reads the files whose agenda was cut
+    // A new window re-reads every file but those of events that do not repeat, which are worked
+    // out again from what was kept of them; a later agenda re-reads the files whose agenda was cut
     // and drops what ended from the others.
     void moveWindow(const std::optional<ics::Window> &next, const std::optional<double> &nextFrom)
     {
         if (next && !(*next == window && !days.empty())) {
+            const bool sameZone = window.zone == next->zone;
             window = *next;
             days = window.days();
             from = window.dayStart;
             for (size_t i = 0; i < calendars.size(); ++i) {
                 calendars[i].changed = true;
-                for (const auto &[path, file] : calendars[i].files) {
-                    if (file.read && (file.dayStart != window.dayStart || file.windowFrom != window.from))
+                for (auto &[path, file] : calendars[i].files) {
+                    if (!file.read || (file.dayStart == window.dayStart && file.windowFrom == window.from))
+                        continue;
+                    // What was kept of single events holds the occurrences from the window it was
+                    // read for on: an earlier window reads the file again.
+                    if (file.single && sameZone && !file.what().skipped && window.from >= file.windowFrom) {
+                        file.collectSingles(window, days, from);
+                        file.dayStart = window.dayStart;
+                        file.windowFrom = window.from;
+                    } else {
                         work.emplace_back(i, path);
+                    }
                 }
             }
         }
@@ -589,6 +709,11 @@ struct IcsCalendarStore::Loader {
             for (auto &[path, file] : calendars[i].files) {
                 if (!file.read)
                     continue;
+                if (file.what().completeBefore < std::numeric_limits<double>::infinity() && file.single) {
+                    file.collectSingles(window, days, from);
+                    calendars[i].changed = true;
+                    continue;
+                }
                 if (file.what().completeBefore < std::numeric_limits<double>::infinity()) {
                     work.emplace_back(i, path);
                     continue;
@@ -605,6 +730,41 @@ struct IcsCalendarStore::Loader {
                 }
             }
         }
+    }
+
+    // A UID names one series in a calendar: where files of a folder hold it, the one with its
+    // latest revision shows it (the last by name of equal ones), and the others are read again
+    // without it. True when files are to be read again.
+    bool settleRevisions()
+    {
+        bool again = false;
+        for (size_t i = 0; i < calendars.size(); ++i) {
+            Calendar &calendar = calendars[i];
+            if (!calendar.isFolder || !std::exchange(calendar.revised, false) || calendar.files.size() < 2)
+                continue;
+            std::unordered_map<uint64_t, std::pair<ics::Revision, const QString *>> latest;
+            for (const auto &[path, file] : calendar.files) {
+                for (const ics::Revision &revision : file.revisions) {
+                    auto [it, added] = latest.try_emplace(revision.uid, revision, &path);
+                    if (!added && revision.supersedes(it->second.first, true))
+                        it->second = {revision, &path};
+                }
+            }
+            for (auto &[path, file] : calendar.files) {
+                std::vector<uint64_t> hide;
+                for (const ics::Revision &revision : file.revisions) {
+                    if (*latest.at(revision.uid).second != path)
+                        hide.push_back(revision.uid);
+                }
+                if (hide != file.what().hide) {
+                    file.keep().hide = std::move(hide);
+                    file.settle();
+                    work.emplace_back(i, path);
+                    again = true;
+                }
+            }
+        }
+        return again;
     }
 
     void readWork()
@@ -628,7 +788,7 @@ struct IcsCalendarStore::Loader {
             if (it != calendar.files.end()) {
                 costHeld -= it->second.cost;
                 calendar.files.erase(it);
-                calendar.changed = reportDue = true;
+                calendar.changed = calendar.revised = reportDue = true;
             }
             return;
         }
@@ -637,7 +797,7 @@ struct IcsCalendarStore::Loader {
         File &file = it->second;
         const bool agendaMoved = file.what().completeBefore < std::numeric_limits<double>::infinity() && from > window.dayStart;
         if (file.read && file.stamp == *stamp && file.dayStart == window.dayStart && file.windowFrom == window.from
-            && !agendaMoved)
+            && !agendaMoved && file.what().hidden == file.what().hide)
             return;
         std::function<void(const QString &)> hook;
         {
@@ -653,36 +813,41 @@ struct IcsCalendarStore::Loader {
         fresh.read = true;
         fresh.dayStart = window.dayStart;
         fresh.windowFrom = window.from;
+        Kept kept;
+        kept.hide = file.what().hide;
+        kept.hidden = kept.hide;
+        std::optional<ics::FileRecords> records;
         if (bytes) {
             std::lock_guard turn(libicalTurn());
             const auto parsed = ics::ParsedFile::parse(*bytes);
-            Kept kept;
             kept.colour = parsed.colour();
-            if (costHeld >= ics::maxCostPerLoad) {
+            if (costHeld >= ics::maxCostPerLoad)
                 kept.skipped = true;
-            } else {
-                ics::FileRecords records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld));
-                kept.today = std::move(records.today);
-                kept.today.shrink_to_fit();
-                for (size_t d = 0; d < records.firsts.size() && d < days.size(); ++d) {
-                    if (records.firsts[d])
-                        kept.marks.emplace_back(days[d], std::move(*records.firsts[d]));
-                }
-                kept.marks.shrink_to_fit();
-                kept.completeBefore = records.completeBefore;
-                kept.refusedRules = records.refusedRules;
-                kept.unreachedRules = records.unreachedRules;
-                kept.skippedEvents = records.skippedEvents;
-                kept.setAsideZones = records.setAsideZones;
-                fresh.cost = std::max<int64_t>(1, records.cost);
-            }
-            if (!kept.isEmpty())
-                fresh.kept = std::make_unique<Kept>(std::move(kept));
+            else
+                records = parsed.expand(window, from, std::min(ics::maxCostPerFile, ics::maxCostPerLoad - costHeld), kept.hide);
         }
+        if (records) {
+            // Copied once the parse is freed, so that what is kept lies below it and the heap
+            // can shrink past it.
+            kept.keepDays(*records, days);
+            kept.refusedRules = records->refusedRules;
+            kept.unreachedRules = records->unreachedRules;
+            kept.skippedEvents = records->skippedEvents;
+            kept.setAsideZones = records->setAsideZones;
+            kept.ignoredCounts = records->ignoredCounts;
+            fresh.revisions.assign(records->revisions.begin(), records->revisions.end());
+            if (records->singles) {
+                fresh.single = true;
+                kept.singles = std::move(*records->singles);
+                dropEnded(kept.singles, window.from);
+            }
+            fresh.cost = std::max<int64_t>(1, records->cost);
+        }
+        if (!kept.isEmpty())
+            fresh.kept = std::make_unique<Kept>(std::move(kept));
         costHeld += fresh.cost;
         file = std::move(fresh);
-        readSinceTrim = true;
-        calendar.changed = reportDue = true;
+        calendar.changed = calendar.revised = reportDue = true;
         std::lock_guard lock(mutex);
         ++parses;
     }
@@ -794,7 +959,7 @@ struct IcsCalendarStore::Loader {
     // One line for what the calendars leave out, when it differs from the last one.
     void report()
     {
-        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0, setAsideZones = 0;
+        int refused = 0, unreached = 0, skippedEvents = 0, skippedFiles = 0, cutFiles = 0, setAsideZones = 0, ignoredCounts = 0;
         for (const auto &calendar : calendars) {
             for (const auto &[path, file] : calendar.files) {
                 const Kept &kept = file.what();
@@ -802,6 +967,7 @@ struct IcsCalendarStore::Loader {
                 unreached += kept.unreachedRules;
                 skippedEvents += kept.skippedEvents;
                 setAsideZones += kept.setAsideZones;
+                ignoredCounts += kept.ignoredCounts;
                 skippedFiles += kept.skipped ? 1 : 0;
                 cutFiles += kept.completeBefore < std::numeric_limits<double>::infinity() ? 1 : 0;
             }
@@ -810,6 +976,8 @@ struct IcsCalendarStore::Loader {
         auto add = [&](const std::string &part) { line += (line.empty() ? "calendar: " : "; ") + part; };
         if (refused)
             add(std::to_string(refused) + " sub-daily repeat rules with filters shown at their start only");
+        if (ignoredCounts)
+            add(std::to_string(ignoredCounts) + " repeat rules with a COUNT that is not a positive number read without it");
         if (unreached)
             add(std::to_string(unreached) + " repeat rules shown only as far as " + std::to_string(ics::maxRuleSteps) + " steps reach");
         if (skippedEvents || skippedFiles)

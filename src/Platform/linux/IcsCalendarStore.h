@@ -29,8 +29,11 @@ namespace vesk {
 // the latest); `reload()` reads what the watches reported at once and otherwise costs nothing. When
 // the system has no watches left, the folders that could not be watched are looked at on each
 // `reload()` instead: their change times, and their files only when those moved (said once in the
-// log). A new day re-reads the files for the window around it; the time passing the end of an
-// agenda a budget cut re-reads the files that were cut.
+// log). An .ics link in a calendar folder is watched in the folder it leads to as well (at most 64
+// such folders). A new day re-reads the files of repeating events for the window around it and
+// works out the others from the single occurrences kept of them; the time passing the end of an
+// agenda a budget cut re-reads the files that were cut. Of the files of a calendar folder that hold
+// one UID, the one with its latest revision shows it; the others are read again without it.
 class IcsCalendarStore final : public CalendarStore {
 public:
     struct Limits {

@@ -6,12 +6,15 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <tuple>
 
@@ -59,6 +62,8 @@ public:
 
     // The file's descriptions too costly to expand, read by their names instead.
     int setAside() const { return setAside_; }
+    // Whether the descriptions were expanded in full, within their share of the work.
+    bool withinBudget() const { return zoneSteps_ <= maxZoneStepsPerFile; }
 
     const Window &window() const { return window_; }
     // Worked out when first needed: many files name every time's zone.
@@ -77,12 +82,46 @@ public:
         icalparameter *param = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
         const char *tzid = param ? icalparameter_get_tzid(param) : nullptr;
         if (!tzid || !*tzid)
-            return floating();
+            return floatingIn(calendar);
         auto key = std::pair(static_cast<void *>(calendar), std::string(tzid));
         auto found = named_.find(key);
         if (found == named_.end())
             found = named_.emplace(std::move(key), lookUp(calendar, tzid)).first;
         return found->second ? Zone{found->second, false} : floating();
+    }
+
+    // Floating times of a calendar that names its zone (X-WR-TIMEZONE, as calendar services
+    // export) are that zone's times, as the program that wrote them means; otherwise the viewer's.
+    Zone floatingIn(icalcomponent *calendar)
+    {
+        auto found = calendarZones_.find(calendar);
+        if (found == calendarZones_.end()) {
+            const QTimeZone named = systemZone(xValue(calendar, "X-WR-TIMEZONE"));
+            found = calendarZones_.emplace(calendar, named.isValid() ? ZoneRules::of(named, from_, to_) : nullptr).first;
+        }
+        return found->second ? Zone{found->second, false} : floating();
+    }
+
+    // The calendar's own zone: the one it names, else the one its zone descriptions name, else UTC.
+    Zone calendarZone(icalcomponent *calendar)
+    {
+        if (const Zone named = floatingIn(calendar); named.rules != floating().rules)
+            return named;
+        // (An iterator of its own: the calendar's is walking its events.)
+        icalcompiter first = calendar ? icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT) : icalcompiter{};
+        if (icalcomponent *vtimezone = calendar ? icalcompiter_deref(&first) : nullptr) {
+            icalproperty *tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+            const char *name = tzid ? icalproperty_get_tzid(tzid) : nullptr;
+            if (name && *name) {
+                auto key = std::pair(static_cast<void *>(calendar), std::string(name));
+                auto found = named_.find(key);
+                if (found == named_.end())
+                    found = named_.emplace(std::move(key), lookUp(calendar, name)).first;
+                if (found->second)
+                    return Zone{found->second, false};
+            }
+        }
+        return utc();
     }
 
 private:
@@ -91,15 +130,22 @@ private:
         if (calendar) {
             if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
                 icalcomponent *description = icaltimezone_get_component(own);
-                if (description && ZoneRules::isTooLarge(description))
+                if (description && ZoneRules::isTooLarge(description)) {
                     ++setAside_;
-                else if (auto rules = ZoneRules::of(description, from_, to_, spend_))
-                    return rules;
-                else if (zoneSteps_ > maxZoneStepsPerFile)
-                    ++setAside_;
+                } else {
+                    // Outside its observances a description says nothing: the system's zone of its
+                    // name (or of its X-LIC-LOCATION) holds there.
+                    QTimeZone outside = systemZone(QByteArray(tzid));
+                    if (!outside.isValid())
+                        outside = systemZone(xValue(description, "X-LIC-LOCATION"));
+                    if (auto rules = ZoneRules::of(description, from_, to_, spend_, outside))
+                        return rules;
+                    if (zoneSteps_ > maxZoneStepsPerFile)
+                        ++setAside_;
+                }
             }
         }
-        QTimeZone named{QByteArray(tzid)};
+        QTimeZone named = systemZone(QByteArray(tzid));
         if (!named.isValid()) {
             // Qt takes an empty name for UTC: map only a name it knows.
             const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(QByteArray(tzid));
@@ -109,11 +155,56 @@ private:
         return named.isValid() ? ZoneRules::of(named, from_, to_) : nullptr;  // unknown: floating
     }
 
+    // The system's zone of a name, with the prefix programs built on libical put before it
+    // ("/freeassociation.sourceforge.net/Europe/Berlin", "/mozilla.org/20070129_1/America/New_York")
+    // taken off; invalid when no zone has the name.
+    static QTimeZone systemZone(const QByteArray &name)
+    {
+        if (name.isEmpty())
+            return QTimeZone();
+        if (QTimeZone zone = databaseZone(name); zone.isValid())
+            return zone;
+        if (!name.startsWith('/'))
+            return QTimeZone();
+        for (qsizetype slash = name.indexOf('/', 1); slash > 0 && slash + 1 < name.size(); slash = name.indexOf('/', slash + 1)) {
+            if (QTimeZone zone = databaseZone(name.mid(slash + 1)); zone.isValid())
+                return zone;
+        }
+        return QTimeZone();
+    }
+
+    // The zone of the time-zone database of a name. Qt also reads a word as a POSIX rule (a zone
+    // "Somewhere" of offset 0): only a name the database has counts.
+    static QTimeZone databaseZone(const QByteArray &name)
+    {
+        QTimeZone zone(name);
+        if (!zone.isValid() || QTimeZone::isTimeZoneIdAvailable(name))
+            return zone;
+        const QByteArray folder = qEnvironmentVariableIsSet("TZDIR") ? qgetenv("TZDIR") : QByteArray("/usr/share/zoneinfo");
+        return QFileInfo::exists(QFile::decodeName(folder + '/' + name)) ? zone : QTimeZone();
+    }
+
+    // The value of a component's first property of an extension name.
+    static QByteArray xValue(icalcomponent *component, const char *name)
+    {
+        if (!component)
+            return {};
+        for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
+             p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
+            const char *x = icalproperty_get_x_name(p);
+            const char *value = icalproperty_get_value_as_string(p);
+            if (x && value && qstricmp(x, name) == 0)
+                return QByteArray(value).trimmed();
+        }
+        return {};
+    }
+
     const Window &window_;
     int64_t from_;
     int64_t to_;
     Zone floating_;
     std::map<std::pair<void *, std::string>, std::shared_ptr<const ZoneRules>> named_;
+    std::map<icalcomponent *, std::shared_ptr<const ZoneRules>> calendarZones_;
     Spend spend_;
     int64_t zoneSteps_ = 0;
     int setAside_ = 0;
@@ -206,8 +297,10 @@ bool reaches(const Occurrence &o, double t)
 // What the pages need of one file's occurrences, within the file's budgets.
 class Collector {
 public:
-    Collector(const Window &window, double agendaFrom, int64_t costLimit)
-        : window_(window), agendaFrom_(std::max(agendaFrom, window.dayStart)), days_(window.days()), costLimit_(costLimit)
+    // `days`: the window's, when they are known already.
+    Collector(const Window &window, double agendaFrom, int64_t costLimit, std::vector<double> days = {})
+        : window_(window), agendaFrom_(std::max(agendaFrom, window.dayStart)), days_(days.empty() ? window.days() : std::move(days)),
+          costLimit_(costLimit)
     {
         out_.firsts.resize(days_.empty() ? 0 : days_.size() - 1);
     }
@@ -376,6 +469,7 @@ public:
     }
 
     double start() const { return startEpoch_; }
+    const icaltimetype &startTime() const { return start_; }
     const Zone &zone() const { return zone_; }
 
     std::optional<Occurrence> occurrenceAt(const icaltimetype &t) const
@@ -424,12 +518,60 @@ public:
             if (o)
                 offer(*o, true);
         }
-        icalproperty *rrule = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY);
-        if (!rrule)
-            return;
-        icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        // The recurrence set is the union of every rule's occurrences (RFC 5545 3.8.5.3).
+        for (const icalrecurrencetype &rule : rulesOf(event_, c.records().ignoredCounts)) {
+            if (c.isSpent())
+                return;
+            expandRule(rule);
+        }
+    }
+
+    bool isAllDay() const { return allDay_; }
+
+private:
+    // The event's rules: those libical read, and those it dropped only for a COUNT that is not a
+    // positive number beside an UNTIL (as some exporters write them), read without the COUNT.
+    static std::vector<icalrecurrencetype> rulesOf(icalcomponent *event, int &ignoredCounts)
+    {
+        std::vector<icalrecurrencetype> rules;
+        for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY))
+            rules.push_back(icalproperty_get_rrule(p));
+        static constexpr QByteArrayView dropped = "Can't parse as RECUR value in RRULE property. Removing entire property: ";
+        for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+            const char *note = icalproperty_get_xlicerror(p);
+            if (!note || !QByteArrayView(note).startsWith(dropped))
+                continue;
+            QByteArray value = QByteArray(note).mid(dropped.size()).replace("\\;", ";");
+            QList<QByteArray> parts = value.split(';');
+            const auto before = parts.size();
+            parts.removeIf([](const QByteArray &part) {
+                bool ok = false;
+                return part.startsWith("COUNT=") && part.mid(6).toInt(&ok) <= 0 && ok;
+            });
+            const bool hasUntil = std::any_of(parts.begin(), parts.end(), [](const QByteArray &part) { return part.startsWith("UNTIL="); });
+            if (parts.size() == before || !hasUntil)
+                continue;
+            const icalrecurrencetype rule = icalrecurrencetype_from_string(parts.join(';').constData());
+            icalerror_clear_errno();
+            if (rule.freq != ICAL_NO_RECURRENCE) {
+                rules.push_back(rule);
+                ++ignoredCounts;
+            }
+        }
+        return rules;
+    }
+
+    void expandRule(icalrecurrencetype rule)
+    {
+        Collector &c = *collector_;
         if (rule.freq == ICAL_NO_RECURRENCE || impossibleRule(rule) || rule.interval <= 0)
             return;
+        if (isSubDaily(rule) && hasByParts(rule) && !allDay_ && subDailyParts(rule)) {
+            expandSubDaily(rule);
+            return;
+        }
         if (isSubDaily(rule) && (hasByParts(rule) || allDay_)) {
             // libical walks such a rule one second (or minute) at a time, testing each against its
             // filters: a filter that matches once in years keeps it busy for seconds per call.
@@ -450,12 +592,9 @@ public:
         else if (!hasByParts(rule) && rule.freq <= ICAL_WEEKLY_RECURRENCE)
             expandEvenly(rule, until);
         else
-            expandRule(rule, until);
+            expandWalked(rule, until);
     }
 
-    bool isAllDay() const { return allDay_; }
-
-private:
     std::optional<Occurrence> occurrenceFrom(double start, const icaltimetype &t, bool sameZone = true) const
     {
         if (endDays_) {
@@ -474,14 +613,17 @@ private:
     }
 
     // The latest start a rule allows (RFC 5545 3.3.10): a UTC UNTIL is an instant, compared with the
-    // occurrences' instants (a floating series' taken in the viewer's zone); a local one is a time
-    // of the event's zone; a date includes that whole day of the event's zone.
+    // occurrences' instants (a floating series' taken in its zone); a local one is a time of the
+    // event's zone; a date includes that whole day of the event's zone. An all-day series has the
+    // same days in every zone: a UTC UNTIL on it includes the days that begin by then in the
+    // calendar's own zone.
     std::optional<double> untilOf(const icaltimetype &until) const
     {
         if (!validTime(until))
             return std::nullopt;
-        if (until.is_date) {
-            const int64_t nextDay = localSeconds(until) + 86400;
+        if (until.is_date || (allDay_ && icaltime_is_utc(until))) {
+            const icaltimetype day = until.is_date ? until : localTime(zones_.calendarZone(calendar_).toLocal(localSeconds(until)), true);
+            const int64_t nextDay = localSeconds(day) + 86400;
             return double(zone_.toInstant(nextDay)) - 0.001;
         }
         if (icaltime_is_utc(until))
@@ -700,7 +842,7 @@ private:
     }
 
     // Any other rule, walked by libical over the window.
-    void expandRule(icalrecurrencetype rule, std::optional<double> until)
+    void expandWalked(icalrecurrencetype rule, std::optional<double> until)
     {
         Collector &c = *collector_;
         const double longest = longestSpan();
@@ -770,8 +912,8 @@ private:
         return x;
     }
 
-    // The local times of one period's occurrences, sorted.
-    std::vector<int64_t> periodSet(const std::vector<QDate> &days, const Expansion &x) const
+    // Whether a day passes a rule's weekday, month and day-of-month and day-of-year filters.
+    static bool dayMatches(QDate date, const Expansion &x)
     {
         auto matches = [](const std::vector<int> &list, int value, int fromEnd) {
             return list.empty() || std::any_of(list.begin(), list.end(), [&](int v) { return v == value || v == fromEnd; });
@@ -779,11 +921,17 @@ private:
         auto has = [](const std::vector<int> &list, int value) {
             return list.empty() || std::find(list.begin(), list.end(), value) != list.end();
         };
+        return has(x.weekdays, date.dayOfWeek()) && has(x.months, date.month())
+               && matches(x.monthDays, date.day(), date.day() - date.daysInMonth() - 1)
+               && matches(x.yearDays, date.dayOfYear(), date.dayOfYear() - date.daysInYear() - 1);
+    }
+
+    // The local times of one period's occurrences, sorted.
+    std::vector<int64_t> periodSet(const std::vector<QDate> &days, const Expansion &x) const
+    {
         std::vector<int64_t> set;
         for (const QDate date : days) {
-            if (!has(x.weekdays, date.dayOfWeek()) || !has(x.months, date.month())
-                || !matches(x.monthDays, date.day(), date.day() - date.daysInMonth() - 1)
-                || !matches(x.yearDays, date.dayOfYear(), date.dayOfYear() - date.daysInYear() - 1))
+            if (!dayMatches(date, x))
                 continue;
             icaltimetype t = icaltime_null_time();
             t.year = date.year();
@@ -846,6 +994,127 @@ private:
                 if (!c.spend() || !offerRuleTime(localTime(local, start_.is_date), counter, until))
                     return;
             }
+        }
+    }
+
+    // Whether a sub-daily rule's filters are built here: those that pick days (weekdays without
+    // ordinals, months, days of the month and of the year) and times.
+    static bool subDailyParts(const icalrecurrencetype &rule)
+    {
+        if (rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX)
+            return false;
+        const auto days = listOf(rule.by_day, ICAL_BY_DAY_SIZE);
+        return std::none_of(days.begin(), days.end(), [](int d) { return icalrecurrencetype_day_position(short(d)) != 0; });
+    }
+
+    // A sub-daily rule with filters, built here a day at a time: on each day its date filters keep,
+    // the times its hour, minute and second parts allow (each part at or above the rule's step
+    // filters, any below it is the start's unless given) that fall on a step of the rule from the
+    // start, in wall-clock time like the rules without filters. Without a count it is taken up
+    // near the window, and of a day outside today only the first occurrence and those that reach
+    // into the next day are made; with one it is counted from the start, at most 20,000 steps.
+    void expandSubDaily(const icalrecurrencetype &rule)
+    {
+        Collector &c = *collector_;
+        std::optional<double> until;
+        if (!icaltime_is_null_time(rule.until) && !(until = untilOf(rule.until)))
+            return;
+        const Expansion x = expansionOf(rule);
+        const int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE ? 1 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 3600;
+        auto partOf = [](const short *values, int size, int limit, bool every, int start) {
+            std::vector<int> list;
+            for (int v : listOf(values, size)) {
+                if (v >= 0 && v < limit)
+                    list.push_back(v);
+            }
+            if (!list.empty() || values[0] != ICAL_RECURRENCE_ARRAY_MAX)
+                return list;
+            if (!every)
+                return std::vector<int>{start};
+            list.resize(size_t(limit));
+            std::iota(list.begin(), list.end(), 0);
+            return list;
+        };
+        std::vector<int> times;  // seconds into a day, sorted
+        for (int h : partOf(rule.by_hour, ICAL_BY_HOUR_SIZE, 24, true, start_.hour))
+            for (int m : partOf(rule.by_minute, ICAL_BY_MINUTE_SIZE, 60, unit <= 60, start_.minute))
+                for (int sec : partOf(rule.by_second, ICAL_BY_SECOND_SIZE, 60, unit == 1, start_.second))
+                    times.push_back(h * 3600 + m * 60 + sec);
+        std::sort(times.begin(), times.end());
+        times.erase(std::unique(times.begin(), times.end()), times.end());
+        if (times.empty())
+            return;
+        const int64_t firstLocal = localSeconds(start_);
+        const int64_t step = unit * rule.interval;
+        auto onStep = [&](int64_t local) { return local >= firstLocal && (local - local % unit - (firstLocal - firstLocal % unit)) % step == 0; };
+        auto dayOf = [](int64_t local) { return local >= 0 ? local / 86400 : (local - 86399) / 86400; };
+        const int64_t firstDay = dayOf(firstLocal);
+        const int64_t lastDay = dayOf(zone_.toLocal(int64_t(window_.to))) + 1;
+        Counter counter(rule.count, start_);
+        int steps = 0;
+        // Offers the occurrence at a local time; false once the rule has ended or passed the window.
+        auto take = [&](int64_t local) {
+            if (++steps > maxRuleSteps) {
+                ++c.records().unreachedRules;
+                return false;
+            }
+            return c.spend() && offerRuleTime(localTime(local), counter, until);
+        };
+        if (rule.count > 0) {
+            for (int64_t day = firstDay; day <= lastDay && c.spend(); ++day) {
+                if (!dayMatches(QDate(1970, 1, 1).addDays(day), x))
+                    continue;
+                for (int t : times) {
+                    if (!c.spend() || (onStep(day * 86400 + t) && !take(day * 86400 + t)))
+                        return;
+                }
+            }
+            return;
+        }
+        // The first occurrence that reaches past `t` and is not excluded or moved.
+        const int64_t longest = int64_t(std::ceil(longestSpan()));
+        auto firstReaching = [&](double t) -> std::optional<std::pair<int64_t, Occurrence>> {
+            const int64_t from = std::max(firstLocal, zone_.toLocal(int64_t(std::floor(t))) - longest - 3600);
+            for (int64_t day = dayOf(from); day <= lastDay && c.spend(); ++day) {
+                if (!dayMatches(QDate(1970, 1, 1).addDays(day), x))
+                    continue;
+                const int64_t midnight = day * 86400;
+                for (auto time = std::lower_bound(times.begin(), times.end(), from - midnight); time != times.end() && c.spend(); ++time) {
+                    const auto o = onStep(midnight + *time) ? occurrenceAt(localTime(midnight + *time)) : std::nullopt;
+                    if (o && reaches(*o, t) && !isSkipped(o->start))
+                        return std::pair(midnight + *time, *o);
+                }
+            }
+            return std::nullopt;
+        };
+        // Each day of the window: the first occurrence that reaches into it (today's are offered
+        // below, in order).
+        const auto &days = c.days();
+        std::optional<std::pair<int64_t, Occurrence>> found;
+        const bool wasFull = std::exchange(todayFull_, true);
+        for (int d = 0; d < c.dayCount(); ++d) {
+            if (found && reaches(found->second, days[size_t(d)]))
+                continue;  // the one found for an earlier day is the first that reaches this one too
+            found = firstReaching(days[size_t(d)]);
+            if (!found || !take(found->first))
+                break;
+        }
+        todayFull_ = wasFull;
+        // Today's, in order, from the first that may not have ended.
+        const int64_t todayTo = zone_.toLocal(int64_t(window_.dayEnd)) + 3600;
+        for (int64_t local = std::max(firstLocal, zone_.toLocal(int64_t(c.agendaFrom())) - longest - 3600);
+             local < todayTo && !todayFull_ && c.spend();) {
+            const int64_t day = dayOf(local);
+            const int64_t midnight = day * 86400;
+            if (dayMatches(QDate(1970, 1, 1).addDays(day), x)) {
+                for (auto t = std::lower_bound(times.begin(), times.end(), local - midnight); t != times.end() && !todayFull_; ++t) {
+                    if (midnight + *t >= todayTo)
+                        return;
+                    if (onStep(midnight + *t) && !take(midnight + *t))
+                        return;
+                }
+            }
+            local = midnight + 86400;
         }
     }
 
@@ -949,7 +1218,9 @@ private:
             const icaltimetype t = icalproperty_get_exdate(p);
             if (!validTime(t))
                 continue;
-            if (t.is_date && !start_.is_date) {
+            // A date on a timed series, or a time on an all-day one (as one mail client writes
+            // them), takes out the day it names.
+            if (t.is_date != start_.is_date) {
                 excludedDays_.push_back(QDate(t.year, t.month, t.day));
                 continue;
             }
@@ -1021,28 +1292,106 @@ std::optional<QString> titleOf(icalcomponent *event)
     return std::nullopt;
 }
 
+// Whether an event has more occurrences than its start (or stands for one of another's).
+bool repeats(icalcomponent *event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
+           || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)
+           || icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+}
+
+// Which events of a file stand. A UID names one recurrence set (RFC 5545 3.8.4.7): of several
+// masters of one UID, and of several overrides of one occurrence, the latest revision stands alone
+// (RFC 5546 2.1.5): the highest SEQUENCE, then the latest DTSTAMP, then the last in the file.
+struct Revisions {
+    std::set<icalcomponent *> superseded;
+    std::vector<Revision> masters;  // each UID's standing master
+};
+
+Revision revisionOf(icalcomponent *event, const QString &uid)
+{
+    const icaltimetype stamp = icalcomponent_get_dtstamp(event);
+    const int sequence = icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(event) : 0;
+    return {uidKey(uid), sequence, validTime(stamp) ? localSeconds(stamp) : std::numeric_limits<int64_t>::min()};
+}
+
+Revisions revisionsOf(icalcomponent *root)
+{
+    Revisions out;
+    // By UID and occurrence ("" for a master): the standing event and its revision.
+    std::map<std::pair<QString, QByteArray>, std::pair<icalcomponent *, Revision>> standing;
+    forEachCalendar(root, [&](icalcomponent *calendar) {
+        forEachEvent(calendar, [&](icalcomponent *event) {
+            const auto uid = text(icalcomponent_get_uid(event));
+            if (!uid)
+                return;
+            QByteArray occurrence;
+            if (icalproperty *rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+                const icaltimetype t = icalproperty_get_recurrenceid(rid);
+                icalparameter *tzid = icalproperty_get_first_parameter(rid, ICAL_TZID_PARAMETER);
+                occurrence = QByteArray(icaltime_as_ical_string(t)) + '/' + (tzid ? icalparameter_get_tzid(tzid) : "");
+            }
+            const Revision revision = revisionOf(event, *uid);
+            auto [it, added] = standing.try_emplace({*uid, occurrence}, event, revision);
+            if (added)
+                return;
+            if (revision.supersedes(it->second.second, true)) {
+                out.superseded.insert(it->second.first);
+                it->second = {event, revision};
+            } else {
+                out.superseded.insert(event);
+            }
+        });
+    });
+    for (const auto &[key, entry] : standing) {
+        if (key.second.isEmpty())
+            out.masters.push_back(entry.second);
+    }
+    return out;
+}
+
 }  // namespace
 
-FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t costLimit) const
+bool Revision::supersedes(const Revision &other, bool later) const
+{
+    return std::tie(sequence, stamp) > std::tie(other.sequence, other.stamp)
+           || (later && std::tie(sequence, stamp) == std::tie(other.sequence, other.stamp));
+}
+
+FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t costLimit, const std::vector<uint64_t> &hidden) const
 {
     Collector collector(window, agendaFrom, costLimit);
     Zones zones(window, [&collector](int64_t steps) { return collector.spend(steps); });
+    const Revisions revisions = revisionsOf(asComponent(root_));
+    collector.records().revisions = revisions.masters;
+    auto stands = [&](icalcomponent *event, const std::optional<QString> &uid) {
+        return !revisions.superseded.count(event) && !(uid && std::find(hidden.begin(), hidden.end(), uidKey(*uid)) != hidden.end());
+    };
     uint32_t eventIndex = 0;
+    std::optional<std::vector<Record>> singles{std::in_place};
     forEachCalendar(asComponent(root_), [&](icalcomponent *calendar) {
         // Occurrences moved or cancelled by a RECURRENCE-ID event replace the master's; one with
-        // RANGE=THISANDFUTURE changes the later ones too.
-        std::vector<std::pair<QString, double>> replaced;
+        // RANGE=THISANDFUTURE changes the later ones too. A RECURRENCE-ID that is a time names an
+        // all-day series' occurrence by its date (as one mail client writes them).
+        struct Replaced {
+            QString uid;
+            double at;
+            std::optional<double> day;  // the start of its date, for an all-day series
+        };
+        std::vector<Replaced> replaced;
         std::vector<std::pair<QString, FutureChange>> changes;
         forEachEvent(calendar, [&](icalcomponent *event) {
             icalproperty *rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
             const char *uid = icalcomponent_get_uid(event);
-            if (!rid || !uid)
+            if (!rid || !uid || !stands(event, text(uid)))
                 return;
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
             const auto at = toEpoch(t, zones.of(rid, calendar, t), window);
             if (!at)
                 return;
-            replaced.emplace_back(QString::fromUtf8(uid), *at);
+            icaltimetype date = t;
+            date.is_date = 1;
+            replaced.push_back({QString::fromUtf8(uid), *at, t.is_date ? std::nullopt : toEpoch(date, zones.floating(), window)});
             icalparameter *range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
             if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE
                 || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
@@ -1061,28 +1410,57 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
             }
             if (!collector.spend() || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
                 return;
+            const auto uid = text(icalcomponent_get_uid(event));
+            if (!stands(event, uid))
+                return;
             EventReader reader(event, calendar, zones);
             if (!reader.read())
                 return;
-            const auto uid = text(icalcomponent_get_uid(event));
             const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+            const StoredEvent proto{uid, titleOf(event), 0, 0, reader.isAllDay(), QColor()};
+            if (singles && !isOverride && !repeats(event)) {
+                if (const auto o = reader.occurrenceAt(reader.startTime())) {
+                    Record r{proto, eventIndex, 0};
+                    r.event.start = o->start;
+                    r.event.end = o->end;
+                    singles->push_back(std::move(r));
+                }
+            } else {
+                singles.reset();
+            }
             std::vector<double> skip;
             std::vector<FutureChange> future;
             if (uid && !isOverride) {
-                for (const auto &[id, at] : replaced) {
-                    if (id == *uid)
-                        skip.push_back(at);
+                for (const auto &r : replaced) {
+                    if (r.uid == *uid)
+                        skip.push_back(reader.isAllDay() && r.day ? *r.day : r.at);
                 }
                 for (const auto &[id, change] : changes) {
                     if (id == *uid)
                         future.push_back(change);
                 }
             }
-            reader.expand(collector, skip, future, StoredEvent{uid, titleOf(event), 0, 0, reader.isAllDay(), QColor()}, eventIndex);
+            reader.expand(collector, skip, future, proto, eventIndex);
             icalerror_clear_errno();
         });
     });
     collector.records().setAsideZones = zones.setAside();
+    FileRecords records = collector.finish();
+    // Occurrences placed once the zones' own budget ran out may be off by the offsets it did not
+    // reach: such a file is read again for another window.
+    if (singles && records.skippedEvents == 0 && !collector.isSpent() && zones.withinBudget())
+        records.singles = std::move(singles);
+    return records;
+}
+
+FileRecords collect(const std::vector<Record> &singles, const Window &window, const std::vector<double> &days, double agendaFrom)
+{
+    Collector collector(window, agendaFrom, std::numeric_limits<int64_t>::max(), days);
+    for (const Record &r : singles) {
+        collector.offerFirst(r);
+        if (collector.isToday(r.event))
+            collector.offerToday(r);
+    }
     return collector.finish();
 }
 

@@ -74,6 +74,37 @@ bool isObservance(icalcomponent *c)
     return kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT;
 }
 
+// The latest change a description makes, as a wall-clock time read as UTC (a day either way is
+// all it decides); the largest number when a rule of it goes on (or ends by a count).
+int64_t lastChange(icalcomponent *vtimezone)
+{
+    int64_t last = std::numeric_limits<int64_t>::min();
+    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        if (!isObservance(c))
+            continue;
+        if (icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY)) {
+            if (const icaltimetype t = icalproperty_get_dtstart(start); usable(t))
+                last = std::max(last, localSeconds(t) + day);
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            if (usable(t))
+                last = std::max(last, localSeconds(t) + day);
+        }
+        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+            if (!usable(rule.until))
+                return std::numeric_limits<int64_t>::max();
+            last = std::max(last, localSeconds(rule.until) + day);
+        }
+    }
+    return last;
+}
+
 }  // namespace
 
 int64_t localSeconds(const icaltimetype &t)
@@ -123,7 +154,8 @@ bool ZoneRules::isTooLarge(icalcomponent *vtimezone)
     return false;
 }
 
-std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t from, int64_t to, Spend spend)
+std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t from, int64_t to, Spend spend,
+                                               const QTimeZone &outside)
 {
     if (!vtimezone || isTooLarge(vtimezone))
         return nullptr;
@@ -183,6 +215,11 @@ std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t
     if (!earliest)
         return nullptr;
     rules->fixed_ = earliest->second;
+    if (outside.isValid()) {
+        rules->outside_ = outside;
+        rules->describedFrom_ = earliest->first - earliest->second;
+        rules->describedTo_ = lastChange(vtimezone);
+    }
     rules->transitions_ = rules->computed(from, to);
     if (rules->spent_)
         return nullptr;
@@ -331,6 +368,8 @@ const std::vector<ZoneRules::Transition> *ZoneRules::covering(int64_t from, int6
 
 int ZoneRules::offsetAt(int64_t instant) const
 {
+    if (instant < describedFrom_ || instant > describedTo_)
+        return outside_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC));
     if (const auto *list = covering(instant, instant))
         return offsetIn(*list, instant, fixed_);
     return qt_.isValid() ? qt_.offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC)) : 0;

@@ -47,7 +47,9 @@ public:
     // that never comes, are taken at their start only (real zones change a few times a year), and
     // only the years around an instant are ever expanded. Every step is counted with `spend`, later
     // looks outside the span too.
-    static std::shared_ptr<const ZoneRules> of(icalcomponent *vtimezone, int64_t from, int64_t to, Spend spend = {});
+    // `outside`, when valid, holds before the description's first change and after its last.
+    static std::shared_ptr<const ZoneRules> of(icalcomponent *vtimezone, int64_t from, int64_t to, Spend spend = {},
+                                               const QTimeZone &outside = QTimeZone());
     static bool isTooLarge(icalcomponent *vtimezone);
 
     int offsetAt(int64_t instant) const;
@@ -100,6 +102,10 @@ private:
     mutable std::vector<Observance> observances_;
     Spend spend_;
     mutable bool spent_ = false;
+    // The instants a description's changes span, and the zone that holds outside them.
+    int64_t describedFrom_ = std::numeric_limits<int64_t>::min();
+    int64_t describedTo_ = std::numeric_limits<int64_t>::max();
+    QTimeZone outside_;
     // The changes around the latest time asked about outside the span (a description's only). Each
     // look elsewhere spans twice as many days as the last, so that a rule walked from years ago
     // costs a few expansions, not one every year.

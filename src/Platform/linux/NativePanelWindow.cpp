@@ -18,6 +18,8 @@ void NativePanelWindow::updateContent(const QImage &image, const QRegion &change
     // Most frames change a few small areas (the bars, a title): only those are read again and
     // sent, and nothing is sent when they hold no changed pixel.
     const QRegion copied = takeChangedPixels(content_, image, changed);
+    if (!copied.isEmpty())
+        inked_.reset();
     contentChanged(copied, content_.size() != before);
 }
 
@@ -27,7 +29,18 @@ void NativePanelWindow::drawContent(const std::function<QRegion(QImage &)> &draw
     const QRegion changed = draw(content_);
     if (content_.format() != QImage::Format_ARGB32_Premultiplied && !content_.isNull())
         content_ = content_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (!changed.isEmpty() || content_.size() != before)
+        inked_.reset();
     contentChanged(changed & QRegion(content_.rect()), content_.size() != before);
+}
+
+QRect NativePanelWindow::inked() const
+{
+    // Looked for only when an opacity changes with new content since: a fade over a resting
+    // island looks once, a frame that changes no opacity never.
+    if (!inked_)
+        inked_ = inkedBounds(content_);
+    return *inked_;
 }
 
 void NativePanelWindow::setOpacity(double opacity)

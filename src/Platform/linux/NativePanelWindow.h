@@ -2,6 +2,8 @@
 
 #include "Platform/PanelWindow.h"
 
+#include <optional>
+
 namespace vesk {
 
 // What the panel windows of the display servers share: their own copy of the content, the state
@@ -27,10 +29,14 @@ protected:
     virtual void frameChanged() = 0;
     // `changed`: the content pixels just copied; `resized`: the content's size changed with them.
     virtual void contentChanged(const QRegion &changed, bool resized) = 0;
+    // A new opacity changes no pixel outside inked().
     virtual void opacityChanged() = 0;
     // The shape region, or whether the pointer passes through it.
     virtual void inputChanged() = 0;
     virtual void cursorChanged() = 0;
+
+    // The content's bounds outside which it is clear (inkedBounds()), found again after a change.
+    QRect inked() const;
 
     QRect frame_{0, 0, 1, 1};
     QImage content_;  // the window's own copy of its content, shared with nothing
@@ -40,6 +46,9 @@ protected:
     bool ignoresPointer_ = false;
     QRegion shape_;
     Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
+
+private:
+    mutable std::optional<QRect> inked_;
 };
 
 }  // namespace vesk

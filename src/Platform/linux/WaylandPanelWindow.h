@@ -48,7 +48,8 @@ private:
 
     void frameChanged() override { place(); }
     void contentChanged(const QRegion &changed, bool) override { present(changed); }
-    void opacityChanged() override { present(QRegion(content_.rect())); }
+    // Drawn here, as no protocol fades a surface: only where the content holds ink changes.
+    void opacityChanged() override { present(QRegion(inked())); }
     void inputChanged() override { commitInputRegion(); }
     void cursorChanged() override;
 

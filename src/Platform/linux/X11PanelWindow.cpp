@@ -255,16 +255,22 @@ void X11PanelWindow::releaseEmptyPagesLater(const QRegion &copied, bool resized)
 
 void X11PanelWindow::opacityChanged()
 {
+    // Where the content is clear every opacity shows the same: only its inked part is faded and
+    // sent, not the whole panel.
+    const QRect inked = this->inked();
     if (opacity_ > 0 && opacity_ < 1) {
-        if (shown_.size() != content_.size())
+        if (shown_.size() != content_.size()) {
             shown_ = QImage(content_.size(), QImage::Format_ARGB32_Premultiplied);
-        applyOpacity(shown_, content_, content_.rect(), opacity_);
+            shown_.fill(Qt::transparent);
+        }
+        applyOpacity(shown_, content_, inked, opacity_);
     } else {
         // Fully shown, the content is sent as it is; fully faded, the window's own clear
         // background is: a fade that starts from nothing neither fills nor keeps a picture of it.
         shown_ = QImage();
     }
-    paint();
+    send(inked);
+    connection_.flush();
 }
 
 void X11PanelWindow::show()

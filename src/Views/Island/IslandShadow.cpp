@@ -211,6 +211,16 @@ Element IslandShadow(const IslandShape &outline, const IslandShadowPlan &shadow,
                                   QRectF(rect.x() - margin, rect.y() - margin + y, size.width() + 2 * margin,
                                          size.height() + 2 * margin),
                                   inside);
+                   },
+                   std::nullopt,
+                   [](const QRectF &rect, const std::vector<double> &v) {
+                       // The picture drawn above: the island's rectangle grown by the blur's reach
+                       // and lowered by the offset. An island that grows repaints the shadow's old
+                       // and new extent, not the whole panel.
+                       if (v[0] <= 0.001)
+                           return QRectF();
+                       const double margin = marginFor(std::round(std::max(0.0, v[1]) * 100) / 100) + 0.01;
+                       return rect.adjusted(-margin, -margin, margin, margin).translated(0, v[2]);
                    })
         .allowsHitTesting(false);
 }
