@@ -328,11 +328,22 @@ void SingleInstance::resumeAccepting()
 
 void SingleInstance::requestReopen()
 {
-    // Any number of requests before the island gets to them are one, and so are those of a burst.
+    // Any number of requests before the island gets to them are one, and so are those of a burst;
+    // a burst's later requests are answered once more when it is over, so the last of them (a
+    // window closed and asked for again, say) is never lost.
     const double now = mainQueue().clock().now();
     const bool inBurst = lastRequest_ && now - *lastRequest_ < burstGapSeconds;
     lastRequest_ = now;
-    if (reopenPending_ || inBurst)
+    if (inBurst) {
+        burstEnd_ = mainQueue().after(burstGapSeconds, [this] { reopen(); });
+        return;
+    }
+    reopen();
+}
+
+void SingleInstance::reopen()
+{
+    if (reopenPending_)
         return;
     reopenPending_ = true;
     lifetime_.post([this] {

@@ -341,10 +341,11 @@ TEST_F(SingleInstanceIntegrationTest, AFloodOfRequestsOnOneConnectionReopensOnce
     EXPECT_EQ(reopened, 1);
 }
 
-TEST_F(SingleInstanceIntegrationTest, ABurstOfConnectionsReopensOnceAndALaterOneAgain)
+TEST_F(SingleInstanceIntegrationTest, ABurstOfConnectionsReopensAtItsStartAndEndAndALaterOneAgain)
 {
     // Starts that connect, ask and hang up one after another, each served before the next comes,
-    // 50 ms apart: one burst. A request after a second of quiet is a new one.
+    // 50 ms apart: one burst, answered at once and once more when it is over (its last request may
+    // come after the window was closed). A request after a second of quiet is a new one.
     vesk::VirtualTime time;
     runFirst();
     for (int i = 0; i < 100; ++i) {
@@ -354,8 +355,27 @@ TEST_F(SingleInstanceIntegrationTest, ABurstOfConnectionsReopensOnceAndALaterOne
     }
     EXPECT_EQ(reopened, 1);
     time.advance(1);
+    time.flush();
+    EXPECT_EQ(reopened, 2);
+    time.advance(1);
     ASSERT_TRUE(sendAndBeDropped("reopen\n"));
     time.flush();
+    EXPECT_EQ(reopened, 3);
+}
+
+TEST_F(SingleInstanceIntegrationTest, ASecondRequestSoonAfterTheFirstIsNotLost)
+{
+    // The window opened, closed at once and asked for again within the second.
+    vesk::VirtualTime time;
+    runFirst();
+    ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+    time.flush();
+    ASSERT_EQ(reopened, 1);
+    time.advance(0.3);
+    ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+    time.flush();
+    EXPECT_EQ(reopened, 1);  // within the burst
+    time.advance(1);
     EXPECT_EQ(reopened, 2);
 }
 
