@@ -4,12 +4,12 @@
 #include "SimIsland.h"
 
 #include "Views/Island/IslandHover.h"
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Readouts/CalendarView.h"
 #include "Kit/Palette.h"
 
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Views/Readouts/CalendarPages.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // process holds once they are shown, and what the store costs at rest, when the 15 s refresh finds
 // nothing new. Also a folder a sync keeps adding to, and what a new day costs.
 #include "Base/VirtualTime.h"
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Readouts/CalendarPages.h"
 

@@ -1,7 +1,7 @@
 // Files read as RFC 5545 reads them: zones and their changes of clocks, UNTIL and COUNT, ranges of
 // overrides, periods, nominal durations, and the texts and encodings a file comes in.
-#include "Platform/linux/IcsCalendar.h"
-#include "Platform/linux/IcsZone.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsZone.h"
 
 #include <QDateTime>
 #include <QStringEncoder>

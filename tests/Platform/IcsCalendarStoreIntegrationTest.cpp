@@ -1,4 +1,4 @@
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 
 #include "Base/Clock.h"
 #include "Base/MainQueue.h"

@@ -1,6 +1,6 @@
-#include "Platform/linux/IcsCalendar.h"
-#include "Platform/linux/IcsComponents.h"
-#include "Platform/linux/IcsZone.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsComponents.h"
+#include "Platform/linux/Calendar/IcsZone.h"
 
 #include <libical/ical.h>
 

@@ -1,9 +1,9 @@
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 
 #include "Base/Clock.h"
 #include "Base/Log.h"
 #include "Platform/linux/DownloadFolder.h"
-#include "Platform/linux/IcsZone.h"
+#include "Platform/linux/Calendar/IcsZone.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "Platform/CalendarStore.h"
 #include "Base/MainQueue.h"
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QHash>
 #include <QTimeZone>

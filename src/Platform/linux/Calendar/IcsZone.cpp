@@ -1,4 +1,4 @@
-#include "Platform/linux/IcsZone.h"
+#include "Platform/linux/Calendar/IcsZone.h"
 
 #include <QDateTime>
 
