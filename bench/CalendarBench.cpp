@@ -4,12 +4,12 @@
 #include "SimIsland.h"
 
 #include "Views/Island/IslandHover.h"
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Readouts/CalendarView.h"
 #include "Kit/Palette.h"
 
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Views/Readouts/CalendarPages.h"
 
 #include <QCoreApplication>
@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <array>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -54,9 +56,9 @@ QByteArray bigCalendar(int count = 5000, QDate first = QDate(2025, 1, 1))
     return out + "END:VCALENDAR\r\n";
 }
 
-void BM_LoadBigCalendarFile(benchmark::State &state)
+// Loads `file` into records over the window around 10 February 2025 in Berlin, as the loader does.
+void loadFile(benchmark::State &state, const QByteArray &file)
 {
-    const QByteArray file = bigCalendar();
     const QTimeZone zone("Europe/Berlin");
     const ics::Window window = ics::windowAround(QDateTime(QDate(2025, 2, 10), QTime(12, 0), zone).toSecsSinceEpoch(), zone);
     size_t records = 0;
@@ -67,6 +69,8 @@ void BM_LoadBigCalendarFile(benchmark::State &state)
     state.counters["bytes"] = double(file.size());
     state.counters["records"] = double(records);
 }
+
+void BM_LoadBigCalendarFile(benchmark::State &state) { loadFile(state, bigCalendar()); }
 BENCHMARK(BM_LoadBigCalendarFile)->Unit(benchmark::kMillisecond);
 
 // About 3,000 occurrences this month, already published: the refresh reads no file.
@@ -244,3 +248,33 @@ void BM_MinutelyFloodLoad(benchmark::State &state)
 BENCHMARK(BM_MinutelyFloodLoad)->Arg(5000)->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// A file whose one zone description is built to be costly, and one event in that zone.
+QByteArray zoneFile(const QByteArray &observance, int observances)
+{
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:bench\r\nBEGIN:VTIMEZONE\r\nTZID:Costly\r\n";
+    for (int i = 0; i < observances; ++i)
+        out += observance;
+    return out + "END:VTIMEZONE\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART;TZID=Costly:19500110T090000"
+           + "\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=10;COUNT=2000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+}  // namespace
+
+// What one file with a hostile zone description costs the loader: observances on a day that never
+// comes (1,000 of them, about 136 KB, and 58, about 8 KB), 10,000 that change the clocks daily since
+// 1601 (1.1 MB), and a monthly change counted a million times from 1601. The event in the zone is
+// walked month by month from 1950, so that times outside the window are asked about too.
+void BM_ZoneDescriptionFile(benchmark::State &state)
+{
+    const QByteArray never = "BEGIN:DAYLIGHT\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    const QByteArray daily = "BEGIN:STANDARD\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=DAILY\r\n"
+                             "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n";
+    const QByteArray counted = "BEGIN:DAYLIGHT\r\nDTSTART:16010131T020000\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=-1;COUNT=1000000\r\n"
+                               "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    loadFile(state, std::array{zoneFile(never, 1000), zoneFile(never, 58), zoneFile(daily, 10000), zoneFile(counted, 1)}[size_t(state.range(0))]);
+}
+BENCHMARK(BM_ZoneDescriptionFile)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

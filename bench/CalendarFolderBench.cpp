@@ -3,7 +3,7 @@
 // process holds once they are shown, and what the store costs at rest, when the 15 s refresh finds
 // nothing new. Also a folder a sync keeps adding to, and what a new day costs.
 #include "Base/VirtualTime.h"
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Views/Readouts/CalendarPages.h"
 
@@ -180,6 +180,39 @@ BENCHMARK(BM_CalendarOfManyFiles)
     ->Args({10000, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// Empty .ics files (a sync tool's leftovers), or files whose one event is years old: what the
+// store holds for them once loaded, per file, while nothing of theirs is shown.
+void BM_CalendarOfFilesWithNothingToShow(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const bool empty = state.range(1) == 0;
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/calendars";
+    QDir().mkpath(root + "/c0");
+    const double longAgo = double(QDateTime::currentSecsSinceEpoch()) - 5 * 365 * 86400.0;
+    for (int i = 0; i < count; ++i)
+        writeFile(root + QStringLiteral("/c0/e%1.ics").arg(i), empty ? QByteArray() : oneEventAt(i, longAgo + i * 60.0));
+    QCoreApplication::processEvents();
+    const double residentBefore = residentMB();
+    double resident = 0, seconds = 0;
+    size_t shown = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        IcsCalendarStore store({{}, {root}, {}}, calendarFallbackColours());
+        store.waitUntilLoaded();
+        seconds = clock.nsecsElapsed() / 1e9;
+        shown = store.events(-1e12, 1e12).size();
+        resident = residentMB();
+    }
+    state.counters["files"] = count;
+    state.counters["records_shown"] = double(shown);
+    state.counters["load_s"] = seconds;
+    state.counters["rss_growth_mb"] = resident - residentBefore;
+    state.counters["bytes_per_file"] = (resident - residentBefore) * 1024.0 * 1024.0 / count;
+}
+BENCHMARK(BM_CalendarOfFilesWithNothingToShow)->Args({100000, 0})->Args({50000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A folder of 5,000 files that a sync adds a file to every 50 ms for ten seconds: the process's CPU
 // share meanwhile (the writes themselves are a small part of it) and whether the last file is shown.

@@ -1,6 +1,6 @@
 // Bytes of a calendar file to the records the loader makes of it, over a fixed window. A crash, a
 // sanitizer report or a slow input (-timeout) is a finding.
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QDateTime>
 

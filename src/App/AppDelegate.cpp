@@ -13,7 +13,7 @@
 #include "Views/LockScreen/LockScreenController.h"
 #include "Services/NowPlaying/NowPlayingService.h"
 #include "Services/NowPlaying/VolumeService.h"
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Platform/Screens.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Readouts/CalendarService.h"

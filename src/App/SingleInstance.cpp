@@ -39,6 +39,9 @@ constexpr std::size_t readPerTurn = 4096;
 // After accept() found no descriptor free, how long the socket rests before accepting again
 // (a socket that stays readable would otherwise wake the loop without end).
 constexpr double restAfterExhaustion = 0.5;
+// Requests that follow each other closer than this are one burst (a launcher clicked many times, a
+// script that loops): the settings window is raised once for it.
+constexpr double burstGapSeconds = 1;
 
 // The socket's address; false when the path is too long for one.
 bool socketAddress(const QByteArray &path, sockaddr_un &address)
@@ -325,7 +328,21 @@ void SingleInstance::resumeAccepting()
 
 void SingleInstance::requestReopen()
 {
-    // Any number of requests before the island gets to them are one.
+    // Any number of requests before the island gets to them are one, and so are those of a burst;
+    // a burst's later requests are answered once more when it is over, so the last of them (a
+    // window closed and asked for again, say) is never lost.
+    const double now = mainQueue().clock().now();
+    const bool inBurst = lastRequest_ && now - *lastRequest_ < burstGapSeconds;
+    lastRequest_ = now;
+    if (inBurst) {
+        burstEnd_ = mainQueue().after(burstGapSeconds, [this] { reopen(); });
+        return;
+    }
+    reopen();
+}
+
+void SingleInstance::reopen()
+{
     if (reopenPending_)
         return;
     reopenPending_ = true;

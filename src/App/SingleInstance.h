@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,8 @@ namespace vesk {
 //
 // The running instance serves a bounded number of clients at once, reads a bounded amount from
 // each per turn, drops a client after its request or a short silence, and runs one reopen for
-// any number of requests that arrive before it gets to them.
+// any number of requests that arrive before it gets to them or less than a second after the last
+// (and one more once such a burst is over).
 // What one client of the socket sends, read as lines. Clients are other starts of Vesk, whose
 // one message is short: a client that sends more than kLineLimit bytes without a line feed is
 // dropped instead of buffered.
@@ -84,6 +86,7 @@ private:
     void acceptClients();
     void resumeAccepting();
     void requestReopen();
+    void reopen();
     Role handOver();
 
     QString socketPath_;
@@ -94,6 +97,8 @@ private:
     QPointer<QSocketNotifier> listening_;
     int clients_ = 0;
     bool reopenPending_ = false;
+    std::optional<double> lastRequest_;  // monotonic seconds
+    WorkItem burstEnd_;                  // the reopen a burst's later requests are owed
     WorkItem rest_;  // accepting again after the descriptors ran out
     bool resting_ = false;
     Lifetime lifetime_;

@@ -92,6 +92,17 @@ std::optional<UserDefaults::Dictionary> parseObject(const std::string &text)
 }
 
 bool isFiniteNumber(const nlohmann::json &v) { return v.is_number() && std::isfinite(v.get<double>()); }
+
+// Moves a file that holds no settings out of the way, keeping every byte of it (a link is moved,
+// not what it leads to): the name it now has, or nothing when it stays (errno says why).
+std::optional<std::string> moveAside(const std::string &path)
+{
+    const std::string aside = path + ".corrupt-"
+        + appClock().wallDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
+    if (std::rename(path.c_str(), aside.c_str()) != 0)
+        return std::nullopt;
+    return aside;
+}
 }  // namespace
 
 UserDefaults::UserDefaults() = default;
@@ -148,11 +159,9 @@ std::unique_ptr<UserDefaults> UserDefaults::openFile(const std::string &path)
         store->flushOnQuit();
         return store;
     }
-    const std::string aside = path + ".corrupt-"
-        + appClock().wallDateTime().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toStdString();
-    if (std::rename(path.c_str(), aside.c_str()) == 0) {
+    if (const auto aside = moveAside(path)) {
         store->flushOnQuit();
-        log("settings file " + path + " is not a JSON object; moved it to " + aside + " and started with the defaults");
+        log("settings file " + path + " is not a JSON object; moved it to " + *aside + " and started with the defaults");
     } else {
         // Never overwrite what the user stored: without the move, the file stays as it is.
         store->readOnly_ = true;
@@ -328,10 +337,23 @@ std::string UserDefaults::mergeIntoFile()
         return reason;
     std::optional<std::string> expected;
     Dictionary base = persistent_;  // no file (removed by hand): everything we hold
+    // A file that does not parse (one the user is half-way through editing, a link to something
+    // else) is never merged over: it goes aside whole, as at start, and what we hold is saved.
+    auto setAside = [&]() -> std::string {
+        const auto aside = moveAside(path_);
+        if (!aside)
+            return std::strerror(errno);
+        log("settings file " + path_ + " is not a JSON object; moved it to " + *aside + " and saved the settings in use");
+        expected.reset();
+        base = persistent_;
+        return {};
+    };
     if (read == ReadResult::ok) {
         expected = text;
         if (auto onDisk = parseObject(text))
             base = std::move(*onDisk);
+        else if (auto failure = setAside(); !failure.empty())
+            return failure;
     }
     constexpr int attempts = 4;
     for (int attempt = 0;; ++attempt) {
@@ -357,8 +379,10 @@ std::string UserDefaults::mergeIntoFile()
             if (swap.previous().error != 0)
                 return std::strerror(swap.previous().error);
             expected = swap.previous().bytes;
-            auto saved = parseObject(swap.previous().bytes);
-            base = saved ? std::move(*saved) : persistent_;
+            if (auto saved = parseObject(swap.previous().bytes))
+                base = std::move(*saved);
+            else if (auto failure = setAside(); !failure.empty())
+                return failure;
         } else {
             base = persistent_;
         }

@@ -101,7 +101,9 @@ public:
     // False for a memory-only store and when the file could not be read: changes then stay in
     // memory. A write puts only the keys changed here since the last save into what the file
     // holds at that moment (another instance's changes stay), and swaps the file only if nobody
-    // saved it meanwhile, merging again otherwise. A failed write does not stop writing: the
+    // saved it meanwhile, merging again otherwise. A file that is then no JSON object (a user's
+    // edit half done, a link to another file) is never merged over: it is moved aside as at start
+    // (one "Vesk: " line names where) and the values held here are saved. A failed write does not stop writing: the
     // values stay in memory, one "Vesk: " line says so, and the write is tried again on its own
     // (after 1 s, then less often, up to once a minute), on the next change (at most once a
     // second: a change sooner than that is written when the second is up), and when the

@@ -1,6 +1,7 @@
 // Two starts of Vesk on one display, played out with two SingleInstance objects over the real
 // local socket.
 #include "App/SingleInstance.h"
+#include "Base/VirtualTime.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,7 @@ private:
 
 TEST_F(SingleInstanceIntegrationTest, SecondStartHandsReopenToTheFirst)
 {
+    vesk::VirtualTime time;
     vesk::test::CapturedLog log;
     SingleInstance first(QStringLiteral(":5"));
     int reopened = 0;
@@ -83,12 +85,13 @@ TEST_F(SingleInstanceIntegrationTest, SecondStartHandsReopenToTheFirst)
 
     SingleInstance second(QStringLiteral(":5"));
     EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
-    EXPECT_TRUE(waitFor([&] { return reopened == 1; }));
+    EXPECT_TRUE(waitFor([&] { return time.flush(), reopened == 1; }));
     EXPECT_EQ(log.lines, std::vector<std::string>{"Vesk: asked to reopen by a second start"});
 
+    time.advance(1);
     SingleInstance third(QStringLiteral(":5"));
     EXPECT_EQ(third.claim(), SingleInstance::Role::secondary);
-    EXPECT_TRUE(waitFor([&] { return reopened == 2; }));
+    EXPECT_TRUE(waitFor([&] { return time.flush(), reopened == 2; }));
 }
 
 TEST_F(SingleInstanceIntegrationTest, EachDisplayHasItsOwnInstance)
@@ -336,6 +339,44 @@ TEST_F(SingleInstanceIntegrationTest, AFloodOfRequestsOnOneConnectionReopensOnce
     EXPECT_TRUE(sendAndBeDropped(lines));
     QCoreApplication::processEvents();
     EXPECT_EQ(reopened, 1);
+}
+
+TEST_F(SingleInstanceIntegrationTest, ABurstOfConnectionsReopensAtItsStartAndEndAndALaterOneAgain)
+{
+    // Starts that connect, ask and hang up one after another, each served before the next comes,
+    // 50 ms apart: one burst, answered at once and once more when it is over (its last request may
+    // come after the window was closed). A request after a second of quiet is a new one.
+    vesk::VirtualTime time;
+    runFirst();
+    for (int i = 0; i < 100; ++i) {
+        ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+        time.flush();
+        time.advance(0.05);
+    }
+    EXPECT_EQ(reopened, 1);
+    time.advance(1);
+    time.flush();
+    EXPECT_EQ(reopened, 2);
+    time.advance(1);
+    ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+    time.flush();
+    EXPECT_EQ(reopened, 3);
+}
+
+TEST_F(SingleInstanceIntegrationTest, ASecondRequestSoonAfterTheFirstIsNotLost)
+{
+    // The window opened, closed at once and asked for again within the second.
+    vesk::VirtualTime time;
+    runFirst();
+    ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+    time.flush();
+    ASSERT_EQ(reopened, 1);
+    time.advance(0.3);
+    ASSERT_TRUE(sendAndBeDropped("reopen\n"));
+    time.flush();
+    EXPECT_EQ(reopened, 1);  // within the burst
+    time.advance(1);
+    EXPECT_EQ(reopened, 2);
 }
 
 TEST_F(SingleInstanceIntegrationTest, ConnectionsHeldOpenTakeFewDescriptorsAndGoWhenSilent)

@@ -95,6 +95,25 @@ check "an install on PATH says nothing of it ($out)" test -z "$(grep PATH <<<"$o
 check "uninstall the real install" sh -c '"$1/scripts/install-vesk" uninstall "$2" >/dev/null' - "$source" "$prefix3"
 check "nothing of the real install stays" test -z "$(find "$work/home" -type f)"
 
+# A list that names entries out of the prefix, through ".." or a folder linking elsewhere: the
+# uninstall removes what is its own, refuses each of the others with one line, and removes nothing
+# outside.
+root3="$work/root3"
+check "make install for a list edited by hand" install_to "$root3" /usr/local
+p3="$root3/usr/local"
+mkdir -p "$root3/outside" "$root3/outside-folder"
+echo keep > "$root3/victim"
+echo keep > "$root3/outside/victim"
+ln -s "$root3/outside" "$p3/share/elsewhere"
+printf '%s\n' /usr/local/../../victim /usr/local/share/elsewhere/victim 'dir /usr/local/../../outside-folder' \
+  >> "$p3/lib/vesk/installed-files"
+check "make uninstall with that list" uninstall_from "$root3" /usr/local
+check "the file named through '..' stays" test -f "$root3/victim"
+check "the file behind a linked folder stays" test -f "$root3/outside/victim"
+check "the folder named through '..' stays" test -d "$root3/outside-folder"
+check "one line for each refused entry" test "$(grep -c "left alone" "$work/out")" -eq 3
+check "the program itself is gone" test ! -e "$p3/bin/vesk"
+
 if [ $failures -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1

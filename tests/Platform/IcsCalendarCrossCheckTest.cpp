@@ -1,6 +1,6 @@
 // The store's expansion of repeating events checked against an independent one (python-dateutil's
 // rrule) over a generated corpus of rules around the changes of clocks, occurrence by occurrence.
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -2,7 +2,7 @@
 // several times, all-day series with timed exceptions or a UTC UNTIL, zone descriptions that do not
 // reach back, several rules, vendor zone names, a COUNT that counts nothing, floating times under a
 // calendar zone, and sub-daily rules that filter.
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QDateTime>
 

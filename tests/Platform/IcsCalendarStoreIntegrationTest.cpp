@@ -1,4 +1,4 @@
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 
 #include "Base/Clock.h"
 #include "Base/MainQueue.h"
@@ -377,6 +377,86 @@ TEST_F(IcsCalendarStoreWatchTest, AFolderOfManyFilesCostsOneWatchAndARefreshWith
     write(dir.path() + "/calendars/later/y.ics", eventFile("y", 0));
     EXPECT_TRUE(settlesTo(store, [&] { return has(store, "y"); }));
     EXPECT_EQ(store.watchCount(), 7);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, AZoneDescriptionOfTooManyObservancesIsSetAsideWithOneLine)
+{
+    // 1,000 observances on every 30 February (about 136 KB) beside another calendar: both show,
+    // the event in that zone as a floating time.
+    QByteArray zone = "BEGIN:VTIMEZONE\r\nTZID:Nowhere\r\n";
+    for (int i = 0; i < 1000; ++i)
+        zone += "BEGIN:DAYLIGHT\r\nDTSTART:16010101T000000\r\nRRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+                "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\n";
+    zone += "END:VTIMEZONE\r\n";
+    const QString local = QDateTime::fromSecsSinceEpoch(qint64(time.wallNow()) + 3600, QTimeZone::systemTimeZone())
+                              .toString(QStringLiteral("yyyyMMdd'T'HHmmss"));
+    write(dir.path() + "/calendars/costly/zone.ics", "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + zone
+                                                         + "BEGIN:VEVENT\r\nUID:zoned\r\nDTSTART;TZID=Nowhere:" + local.toLatin1()
+                                                         + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    write(dir.path() + "/calendars/other/x.ics", eventFile("x", 2));
+    test::CapturedLog log;
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_TRUE(has(store, "x"));
+    const double now = time.wallNow();
+    const auto events = store.events(now - 86400, now + 86400);
+    const auto zoned = std::find_if(events.begin(), events.end(), [](const StoredEvent &e) { return e.identifier == QStringLiteral("zoned"); });
+    ASSERT_NE(zoned, events.end());
+    EXPECT_EQ(zoned->start, std::floor(now) + 3600);
+    const auto lines = std::count_if(log.lines.begin(), log.lines.end(), [](const std::string &line) {
+        return line.find("1 time-zone descriptions of more than 200 observances") != std::string::npos;
+    });
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, FilesWithNothingNearTheWindowKeepNothingButStayWatched)
+{
+    // Empty files and files whose one event is years old, beside one with an event today.
+    for (int i = 0; i < 200; ++i)
+        write(dir.path() + QStringLiteral("/calendars/many/empty%1.ics").arg(i), {});
+    for (int i = 0; i < 50; ++i)
+        write(dir.path() + QStringLiteral("/calendars/many/old%1.ics").arg(i), eventFile("old" + QByteArray::number(i), -5 * 365 * 24));
+    write(dir.path() + "/calendars/many/now.ics", eventFile("now", 1));
+    IcsCalendarStore store(roots(), palette);
+    CalendarService service(store);
+    store.waitUntilLoaded();
+    EXPECT_TRUE(has(store, "now"));
+    EXPECT_EQ(store.parseCount(), 251);
+    EXPECT_EQ(store.keptCount(), 1);
+    // Each is still read again when it changes.
+    write(dir.path() + "/calendars/many/empty7.ics", eventFile("filled", 2));
+    EXPECT_TRUE(settlesTo(store, [&] { return has(store, "filled"); }));
+    EXPECT_EQ(store.keptCount(), 2);
+}
+
+TEST_F(IcsCalendarStoreWatchTest, AFileOfLongPastEventsKeepsNothingYetItsLaterRevisionStillStands)
+{
+    // The meeting's latest revision moved it five years back; an older revision in another file
+    // still has it within the hour.
+    write(dir.path() + "/calendars/work/a.ics",
+          eventFile("meeting", -5 * 365 * 24).replace("SUMMARY:meeting", "SUMMARY:moved\r\nSEQUENCE:3"));
+    write(dir.path() + "/calendars/work/b.ics", eventFile("meeting", 1).replace("SUMMARY:meeting", "SUMMARY:old\r\nSEQUENCE:1"));
+    write(dir.path() + "/calendars/work/c.ics", eventFile("lunch", 2));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store), (std::vector<QString>{"lunch"}));
+    EXPECT_EQ(store.keptCount(), 2);  // the lunch, and the UID the older revision is read without
+}
+
+TEST_F(IcsCalendarStoreWatchTest, AWindowMovedBackReadsAgainTheFilesOfSingleEvents)
+{
+    // Seventy days back is before any window around now begins: the file keeps nothing of it.
+    write(dir.path() + "/calendars/c/past.ics", eventFile("past", -70 * 24));
+    write(dir.path() + "/calendars/c/now.ics", eventFile("now", 0));
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store), (std::vector<QString>{"now"}));
+    EXPECT_EQ(store.keptCount(), 1);
+    time.jumpWall(-70 * 86400.0);
+    store.events(0, 0);  // the store sees the other day
+    store.waitUntilLoaded();
+    EXPECT_EQ(store.parseCount(), 4);
+    EXPECT_EQ(ids(store), (std::vector<QString>{"past"}));
 }
 
 TEST_F(IcsCalendarStoreWatchTest, WithoutWatchesLeftFoldersAreLookedAtOnRefreshAndThatIsSaidOnce)

@@ -1,4 +1,4 @@
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QDateTime>
 

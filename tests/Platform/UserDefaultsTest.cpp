@@ -169,6 +169,58 @@ TEST_F(UserDefaultsTest, CorruptFilesAreMovedAsideNeverOverwritten)
     }
 }
 
+TEST_F(UserDefaultsTest, ASaveMovesAFileThatDoesNotParseAsideInsteadOfMergingOverIt)
+{
+    VirtualTime time;  // 2025-01-06T10:00:00Z
+    const std::string aside = path() + ".corrupt-20250106T100000Z";
+    const std::string halfEdited = "{\"hudDuration\": 4.0, \"mine\": true\n";  // the closing brace missing
+    {
+        SCOPED_TRACE("saved by the user with a syntax error while we run");
+        writeFile(path(), R"({"a": 1.0})");
+        auto store = UserDefaults::openFile(path());
+        writeFile(path(), halfEdited);
+        test::CapturedLog log;
+        store->set("b", 2.0);
+        EXPECT_EQ(readFile(aside), halfEdited);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find(aside), std::string::npos);
+        EXPECT_EQ(UserDefaults::readDomainFile(path()), (UserDefaults::Dictionary{{"a", 1.0}, {"b", 2.0}}));
+        QFile::remove(QString::fromStdString(aside));
+    }
+    {
+        SCOPED_TRACE("a link to a file that is not JSON");
+        const std::string notes = dir.path().toStdString() + "/notes.txt";
+        writeFile(notes, "plain notes\n");
+        auto store = UserDefaults::openFile(path());
+        QFile::remove(QString::fromStdString(path()));
+        ASSERT_EQ(::symlink(notes.c_str(), path().c_str()), 0);
+        test::CapturedLog log;
+        store->set("c", true);
+        EXPECT_EQ(readFile(notes), "plain notes\n");
+        EXPECT_EQ(QFileInfo(QString::fromStdString(aside)).symLinkTarget().toStdString(), notes);
+        EXPECT_FALSE(QFileInfo(QString::fromStdString(path())).isSymLink());
+        EXPECT_EQ(UserDefaults::readDomainFile(path())->count("c"), 1u);
+        EXPECT_EQ(log.lines.size(), 1u);
+        QFile::remove(QString::fromStdString(aside));
+    }
+    {
+        SCOPED_TRACE("saved half-edited between our read and our swap");
+        writeFile(path(), R"({"a": 1.0})");
+        auto store = UserDefaults::openFile(path());
+        bool saved = false;
+        setAtomicWriteHookForTesting([&](const std::string &target) {
+            if (!std::exchange(saved, true))
+                writeFile(target, halfEdited);
+        });
+        test::CapturedLog log;
+        store->set("d", 4.0);
+        setAtomicWriteHookForTesting(nullptr);
+        EXPECT_EQ(readFile(aside), halfEdited);
+        EXPECT_EQ(UserDefaults::readDomainFile(path()), (UserDefaults::Dictionary{{"a", 1.0}, {"d", 4.0}}));
+        EXPECT_EQ(log.lines.size(), 1u);
+    }
+}
+
 TEST_F(UserDefaultsTest, UnreadableFileIsLeftAloneAndNeverWritten)
 {
     // A folder where the file should be cannot be read as a file, even by root.

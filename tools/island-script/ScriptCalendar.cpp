@@ -5,7 +5,7 @@
 
 #include "Model/NotchViewModel.h"
 #include "Views/Readouts/CalendarPages.h"
-#include "Platform/linux/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsCalendarStore.h"
 #include "Services/Readouts/CalendarService.h"
 #include "Services/Readouts/CountdownTimer.h"
 #include "Services/Readouts/UserCalendar.h"

@@ -1,5 +1,5 @@
-#include "Platform/linux/IcsCalendar.h"
-#include "Platform/linux/IcsComponents.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsComponents.h"
 
 #include "Platform/RegularFile.h"
 #include "Platform/XdgFolders.h"

@@ -1,6 +1,6 @@
-#include "Platform/linux/IcsCalendar.h"
-#include "Platform/linux/IcsComponents.h"
-#include "Platform/linux/IcsZone.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsComponents.h"
+#include "Platform/linux/Calendar/IcsZone.h"
 
 #include <libical/ical.h>
 
@@ -47,10 +47,23 @@ struct Zone {
 // found once per zone, not per time.
 class Zones {
 public:
-    explicit Zones(const Window &window)
-        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400)
+    // `spend` counts the work of expanding the file's own zone descriptions, which may take at most
+    // maxZoneStepsPerFile of it.
+    Zones(const Window &window, Spend spend)
+        : window_(window), from_(int64_t(window.from) - 3 * 86400), to_(int64_t(window.to) + 3 * 86400),
+          spend_([this, spend = std::move(spend)](int64_t steps) {
+              zoneSteps_ += steps;
+              return zoneSteps_ <= maxZoneStepsPerFile && spend(steps);
+          })
     {
     }
+    Zones(const Zones &) = delete;
+    Zones &operator=(const Zones &) = delete;
+
+    // The file's descriptions too costly to expand, read by their names instead.
+    int setAside() const { return setAside_; }
+    // Whether the descriptions were expanded in full, within their share of the work.
+    bool withinBudget() const { return zoneSteps_ <= maxZoneStepsPerFile; }
 
     const Window &window() const { return window_; }
     // Worked out when first needed: many files name every time's zone.
@@ -112,18 +125,24 @@ public:
     }
 
 private:
-    std::shared_ptr<const ZoneRules> lookUp(icalcomponent *calendar, const char *tzid) const
+    std::shared_ptr<const ZoneRules> lookUp(icalcomponent *calendar, const char *tzid)
     {
         if (calendar) {
             if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
-                icalcomponent *vtimezone = icaltimezone_get_component(own);
-                // Outside its observances a description says nothing: the system's zone of its
-                // name (or of its X-LIC-LOCATION) holds there.
-                QTimeZone outside = systemZone(QByteArray(tzid));
-                if (!outside.isValid())
-                    outside = systemZone(xValue(vtimezone, "X-LIC-LOCATION"));
-                if (auto rules = ZoneRules::of(vtimezone, from_, to_, outside))
-                    return rules;
+                icalcomponent *description = icaltimezone_get_component(own);
+                if (description && ZoneRules::isTooLarge(description)) {
+                    ++setAside_;
+                } else {
+                    // Outside its observances a description says nothing: the system's zone of its
+                    // name (or of its X-LIC-LOCATION) holds there.
+                    QTimeZone outside = systemZone(QByteArray(tzid));
+                    if (!outside.isValid())
+                        outside = systemZone(xValue(description, "X-LIC-LOCATION"));
+                    if (auto rules = ZoneRules::of(description, from_, to_, spend_, outside))
+                        return rules;
+                    if (zoneSteps_ > maxZoneStepsPerFile)
+                        ++setAside_;
+                }
             }
         }
         QTimeZone named = systemZone(QByteArray(tzid));
@@ -186,6 +205,9 @@ private:
     Zone floating_;
     std::map<std::pair<void *, std::string>, std::shared_ptr<const ZoneRules>> named_;
     std::map<icalcomponent *, std::shared_ptr<const ZoneRules>> calendarZones_;
+    Spend spend_;
+    int64_t zoneSteps_ = 0;
+    int setAside_ = 0;
 };
 
 // All-day dates are the viewer's days; times are read in their zone.
@@ -200,7 +222,8 @@ std::optional<double> toEpoch(const icaltimetype &t, const Zone &zone, const Win
     return double(zone.toInstant(localSeconds(t)));
 }
 
-// A rule that can never produce a day (every 30 February) makes libical search for centuries.
+}  // namespace
+
 bool impossibleRule(const icalrecurrencetype &rule)
 {
     if (rule.by_month_day[0] == ICAL_RECURRENCE_ARRAY_MAX)
@@ -222,6 +245,8 @@ bool impossibleRule(const icalrecurrencetype &rule)
     }
     return true;
 }
+
+namespace {
 
 icaltimetype wallTimeAt(double seconds, const Zone &zone, bool isDate)
 {
@@ -287,9 +312,9 @@ public:
     FileRecords &records() { return out_; }
 
     // Counts a step of work; false once the file's budget is spent.
-    bool spend()
+    bool spend(int64_t steps = 1)
     {
-        ++out_.cost;
+        out_.cost += steps;
         return out_.cost <= costLimit_;
     }
     bool isSpent() const { return out_.cost > costLimit_; }
@@ -1336,7 +1361,7 @@ bool Revision::supersedes(const Revision &other, bool later) const
 FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t costLimit, const std::vector<uint64_t> &hidden) const
 {
     Collector collector(window, agendaFrom, costLimit);
-    Zones zones(window);
+    Zones zones(window, [&collector](int64_t steps) { return collector.spend(steps); });
     const Revisions revisions = revisionsOf(asComponent(root_));
     collector.records().revisions = revisions.masters;
     auto stands = [&](icalcomponent *event, const std::optional<QString> &uid) {
@@ -1419,8 +1444,11 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
             icalerror_clear_errno();
         });
     });
+    collector.records().setAsideZones = zones.setAside();
     FileRecords records = collector.finish();
-    if (singles && records.skippedEvents == 0 && !collector.isSpent())
+    // Occurrences placed once the zones' own budget ran out may be off by the offsets it did not
+    // reach: such a file is read again for another window.
+    if (singles && records.skippedEvents == 0 && !collector.isSpent() && zones.withinBudget())
         records.singles = std::move(singles);
     return records;
 }

@@ -93,6 +93,7 @@ struct FileRecords {
     int refusedRules = 0;   // rules not expanded (sub-daily ones that filter)
     int unreachedRules = 0;  // rules whose walk ran out of steps before the window's end
     int skippedEvents = 0;  // events not read once the file's work ran out
+    int setAsideZones = 0;  // zone descriptions too costly to expand, read by their names instead
     int ignoredCounts = 0;  // rules whose COUNT was not a positive number, read without it
     std::vector<Revision> revisions;  // the revision of each UID's series in the file
     // When no event of the file repeats (no rule, added date or override) and none was skipped:

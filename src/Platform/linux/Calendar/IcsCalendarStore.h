@@ -2,7 +2,7 @@
 
 #include "Platform/CalendarStore.h"
 #include "Base/MainQueue.h"
-#include "Platform/linux/IcsCalendar.h"
+#include "Platform/linux/Calendar/IcsCalendar.h"
 
 #include <QHash>
 #include <QTimeZone>
@@ -68,6 +68,9 @@ public:
     // The watches the store holds, and the folders it looks at on each reload instead.
     int watchCount() const;
     int polledCount() const;
+    // The files of which the store keeps more than what tells they changed: those with something
+    // to show, or to say in the log.
+    int keptCount() const;
     // Runs on the loader thread before each file is read (tests hold the loader there).
     void setBeforeRead(std::function<void(const QString &file)> hook);
 
