@@ -12,16 +12,11 @@ namespace vesk {
 void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
 {
     // While a player is pinned, it alone says what plays, so the companion's reports are not
-    // wanted; for players that are scripted, shuffle and repeat come from the player itself, which
-    // knows them better than the companion's guess.
+    // wanted.
     if (fromHelper && pinnedPlayer_)
         return;
-    if (fromHelper) {
-        if (auto player = scripted::fromBundleID(payload.bundleID); player && hasScripted(*player)) {
-            payload.shuffle.reset();
-            payload.repeat.reset();
-        }
-    }
+    if (fromHelper)
+        leaveModesToScriptedPlayer(payload);
     // A report proves the companion works: its restart budget starts again. The first report
     // after start sets the scene without announcing it as news.
     restarts_ = 0;
@@ -29,18 +24,53 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
     hasReceivedState_ = true;
     const double date = now();
 
-    // Nothing playing: whatever was shown or waiting goes, artwork with it.
     if (payload.empty.value_or(false) || !payload.title) {
-        cancelPendingSwitch();
-        dropDecode();
-        track = std::nullopt;
-        if (artwork.peek()) {
-            clearArtwork();
-            trackVersion = trackVersion.peek() + 1;
-        }
+        showNothingPlaying();
         return;
     }
+    Track candidate = reportedTrack(payload, date);
+    const bool repeatsSample = repeatsLastSample(payload);
+    const ReportedArtwork art = reportedArtwork(payload);
 
+    // Nothing shown yet: the track is shown at once (after its artwork is decoded).
+    const auto &published = track.peek();
+    if (!published) {
+        commit(std::move(candidate), art.fresh, art.present, announce);
+        return;
+    }
+    // The same track again (a player that fills in the artist late still counts as the same).
+    if (candidate.title == published->title && (candidate.artist == published->artist || published->artist.empty())) {
+        updateShownTrack(std::move(candidate), repeatsSample, art, date);
+        recheckIfAmbiguous(payload);
+        return;
+    }
+    switchTrackOnceSettled(std::move(candidate), art);
+}
+
+void NowPlayingService::leaveModesToScriptedPlayer(NowPlayingPayload &payload) const
+{
+    // For players that are scripted, shuffle and repeat come from the player itself, which knows
+    // them better than the companion's guess.
+    if (auto player = scripted::fromBundleID(payload.bundleID); player && hasScripted(*player)) {
+        payload.shuffle.reset();
+        payload.repeat.reset();
+    }
+}
+
+void NowPlayingService::showNothingPlaying()
+{
+    // Whatever was shown or waiting goes, artwork with it.
+    cancelPendingSwitch();
+    dropDecode();
+    track = std::nullopt;
+    if (artwork.peek()) {
+        clearArtwork();
+        trackVersion = trackVersion.peek() + 1;
+    }
+}
+
+Track NowPlayingService::reportedTrack(const NowPlayingPayload &payload, double date) const
+{
     // The track the report describes, its gaps filled with what a report leaves out. A report
     // with a rate plays by its rate; one with a running rate but no playing flag plays only while
     // its sample is fresh, since a stale sample with a rate says nothing about now.
@@ -68,112 +98,134 @@ void NowPlayingService::apply(NowPlayingPayload payload, bool fromHelper)
         constexpr double freshSample = 2.0;
         candidate.isPlaying = payload.timestamp && date - *payload.timestamp < freshSample;
     }
+    return candidate;
+}
 
+bool NowPlayingService::repeatsLastSample(const NowPlayingPayload &payload)
+{
     // A report that repeats the last position sample says nothing new about the position, so it
     // must not move what is shown.
-    const bool repeatsSample = !payload.elapsed
+    const bool repeats = !payload.elapsed
         || (lastSampleElapsed_ && *lastSampleElapsed_ == *payload.elapsed && payload.timestamp == lastSampleTimestamp_);
     lastSampleElapsed_ = payload.elapsed;
     lastSampleTimestamp_ = payload.timestamp;
+    return repeats;
+}
 
+NowPlayingService::ReportedArtwork NowPlayingService::reportedArtwork(const NowPlayingPayload &payload) const
+{
     // Artwork that the report carries and that is not already shown or being decoded.
-    std::optional<QByteArray> newArtwork;
-    bool hasArtwork = false;
+    ReportedArtwork art;
     if (payload.artwork) {
-        hasArtwork = true;
+        art.present = true;
         auto decoded = payload.artworkBytes();
         // The artwork shown, or the one being decoded for it, is no news.
         if (decoded && !(artworkData_ && *artworkData_ == *decoded) && !(decoding_ && *decoding_ == *decoded))
-            newArtwork = std::move(decoded);
+            art.fresh = std::move(decoded);
     } else {
-        hasArtwork = payload.artworkSame.value_or(false);
+        art.present = payload.artworkSame.value_or(false);
     }
+    return art;
+}
 
-    // Nothing shown yet: the track is shown at once (after its artwork is decoded).
-    const auto &published = track.peek();
-    if (!published) {
-        commit(std::move(candidate), newArtwork, hasArtwork, announce);
-        return;
-    }
+void NowPlayingService::updateShownTrack(Track candidate, bool repeatsSample, const ReportedArtwork &art, double date)
+{
+    const Track old = *track.peek();
+    cancelPendingSwitch();
+    // Back on the track shown: a newer one that waited for its artwork never came.
+    if (heldCommit_)
+        dropDecode();
+    holdExpectedPlayState(candidate, old, date);
+    keepShownPosition(candidate, old, repeatsSample, date);
+    carryOverDetails(candidate, old);
+    if (candidate.artist != old.artist)
+        artistVersion = artistVersion.peek() + 1;
+    if (!(candidate == old))
+        publish(candidate);
+    updateShownArtwork(art);
+}
 
-    // The same track again (a player that fills in the artist late still counts as the same):
-    // the position shown is kept unless the report clearly moved it, so small jitter between
+void NowPlayingService::holdExpectedPlayState(Track &candidate, const Track &old, double date)
+{
+    // A play or pause just asked for holds until the player agrees or its deadline passes.
+    if (expectedPlayState_ && date < expectedPlayState_->deadline && candidate.isPlaying != expectedPlayState_->isPlaying)
+        candidate.isPlaying = old.isPlaying;
+    else
+        expectedPlayState_.reset();
+}
+
+void NowPlayingService::keepShownPosition(Track &candidate, const Track &old, bool repeatsSample, double date)
+{
+    // The position shown is kept unless the report clearly moved it, so small jitter between
     // reports does not make the scrubber jump.
-    if (candidate.title == published->title && (candidate.artist == published->artist || published->artist.empty())) {
-        const Track old = *published;
-        cancelPendingSwitch();
-        // Back on the track shown: a newer one that waited for its artwork never came.
-        if (heldCommit_)
-            dropDecode();
-        if (expectedPlayState_ && date < expectedPlayState_->deadline
-            && candidate.isPlaying != expectedPlayState_->isPlaying)
-            candidate.isPlaying = old.isPlaying;
-        else
-            expectedPlayState_.reset();
-
-        const double shown = old.elapsedAt(date);
-        if (old.isPlaying && !candidate.isPlaying)
-            pausedAt_ = date;
-        // A position this close to the one shown is the same position, reported late; a paused track
-        // keeps its position for a moment after the pause, whatever the player reports.
-        constexpr double positionTolerance = 1.5, recentPause = 2.5;
-        bool keep;
-        if (candidate.isPlaying) {
-            keep = repeatsSample || std::abs(candidate.elapsedAt(date) - shown) <= positionTolerance;
-        } else {
-            keep = repeatsSample || (pausedAt_ && date - *pausedAt_ < recentPause)
-                || std::abs(candidate.elapsed - shown) <= positionTolerance;
-        }
-        if (keep) {
-            if (candidate.isPlaying != old.isPlaying) {
-                candidate.elapsed = shown;
-                candidate.timestamp = date;
-            } else {
-                candidate.elapsed = old.elapsed;
-                candidate.timestamp = old.timestamp;
-            }
-        }
-        if (!candidate.shuffleMode && candidate.bundleID == old.bundleID)
-            candidate.shuffleMode = old.shuffleMode;
-        if (!candidate.repeatMode && candidate.bundleID == old.bundleID)
-            candidate.repeatMode = old.repeatMode;
-        if (!candidate.isLiked)
-            candidate.isLiked = old.isLiked;
-        if (old.isExplicit)
-            candidate.isExplicit = true;
-        if (candidate.artist != old.artist)
-            artistVersion = artistVersion.peek() + 1;
-        if (!(candidate == old))
-            publish(candidate);
-
-        if (newArtwork) {
-            // A cancelled clear stays in its field: no new clear for this track until commit.
-            artworkClearTask_.cancel();
-            show(*newArtwork);
-        } else if (hasArtwork) {
-            artworkClearTask_.cancel();
-        } else if (artwork.peek() && !hasArtworkClearTask_) {
-            hasArtworkClearTask_ = true;
-            // Long enough for a player that sends the artwork after the track's other fields.
-            constexpr double artworkGrace = 1.5;
-            artworkClearTask_ = mainQueue().after(artworkGrace, [this] {
-                hasArtworkClearTask_ = false;
-                clearArtwork();
-                trackVersion = trackVersion.peek() + 1;
-                artworkVersion = artworkVersion.peek() + 1;
-            });
-        }
-        recheckIfAmbiguous(payload);
-        return;
+    const double shown = old.elapsedAt(date);
+    if (old.isPlaying && !candidate.isPlaying)
+        pausedAt_ = date;
+    // A position this close to the one shown is the same position, reported late; a paused track
+    // keeps its position for a moment after the pause, whatever the player reports.
+    constexpr double positionTolerance = 1.5, recentPause = 2.5;
+    bool keep;
+    if (candidate.isPlaying) {
+        keep = repeatsSample || std::abs(candidate.elapsedAt(date) - shown) <= positionTolerance;
+    } else {
+        keep = repeatsSample || (pausedAt_ && date - *pausedAt_ < recentPause)
+            || std::abs(candidate.elapsed - shown) <= positionTolerance;
     }
+    if (!keep)
+        return;
+    if (candidate.isPlaying != old.isPlaying) {
+        candidate.elapsed = shown;
+        candidate.timestamp = date;
+    } else {
+        candidate.elapsed = old.elapsed;
+        candidate.timestamp = old.timestamp;
+    }
+}
 
+void NowPlayingService::carryOverDetails(Track &candidate, const Track &old)
+{
+    // What a report of the same track leaves out stays as it was: the modes of the same player, the
+    // like, and an explicit mark once seen.
+    if (!candidate.shuffleMode && candidate.bundleID == old.bundleID)
+        candidate.shuffleMode = old.shuffleMode;
+    if (!candidate.repeatMode && candidate.bundleID == old.bundleID)
+        candidate.repeatMode = old.repeatMode;
+    if (!candidate.isLiked)
+        candidate.isLiked = old.isLiked;
+    if (old.isExplicit)
+        candidate.isExplicit = true;
+}
+
+void NowPlayingService::updateShownArtwork(const ReportedArtwork &art)
+{
+    if (art.fresh) {
+        // A cancelled clear stays in its field: no new clear for this track until commit.
+        artworkClearTask_.cancel();
+        show(*art.fresh);
+    } else if (art.present) {
+        artworkClearTask_.cancel();
+    } else if (artwork.peek() && !hasArtworkClearTask_) {
+        hasArtworkClearTask_ = true;
+        // Long enough for a player that sends the artwork after the track's other fields.
+        constexpr double artworkGrace = 1.5;
+        artworkClearTask_ = mainQueue().after(artworkGrace, [this] {
+            hasArtworkClearTask_ = false;
+            clearArtwork();
+            trackVersion = trackVersion.peek() + 1;
+            artworkVersion = artworkVersion.peek() + 1;
+        });
+    }
+}
+
+void NowPlayingService::switchTrackOnceSettled(Track candidate, const ReportedArtwork &art)
+{
     // A different track waits a moment before it replaces the one shown, since players report a
     // change in pieces (title first, artwork later); with artwork in hand it is shown at once.
     expectedPlayState_.reset();
-    pendingSwitch_ = PendingSwitch{candidate, hasArtwork};
-    if (newArtwork) {
+    pendingSwitch_ = PendingSwitch{candidate, art.present};
+    if (art.fresh) {
         cancelPendingSwitch();
-        commit(std::move(candidate), newArtwork, hasArtwork, true);
+        commit(std::move(candidate), art.fresh, art.present, true);
         return;
     }
     if (!hasSettleTask_) {

@@ -128,7 +128,25 @@ private:
     // Companion.
     void helperExited();
     void startSourceTracking();
-    // Applying.
+    // Applying: the steps of `apply`.
+    struct ReportedArtwork {
+        std::optional<QByteArray> fresh;  // artwork the report carries that is not shown or being decoded
+        bool present = false;             // the report has artwork (carried, or the same as before)
+    };
+    void leaveModesToScriptedPlayer(NowPlayingPayload &payload) const;
+    void showNothingPlaying();
+    Track reportedTrack(const NowPlayingPayload &payload, double date) const;
+    // Whether the report repeats the last position sample; it becomes the last.
+    bool repeatsLastSample(const NowPlayingPayload &payload);
+    ReportedArtwork reportedArtwork(const NowPlayingPayload &payload) const;
+    // A report of the track shown: its position, details and artwork.
+    void updateShownTrack(Track candidate, bool repeatsSample, const ReportedArtwork &art, double date);
+    void holdExpectedPlayState(Track &candidate, const Track &old, double date);
+    void keepShownPosition(Track &candidate, const Track &old, bool repeatsSample, double date);
+    static void carryOverDetails(Track &candidate, const Track &old);
+    void updateShownArtwork(const ReportedArtwork &art);
+    void switchTrackOnceSettled(Track candidate, const ReportedArtwork &art);
+    // Applying a new track.
     void commit(Track candidate, const std::optional<QByteArray> &artworkBytes, bool hasArtwork, bool announce);
     // The commit once its artwork is decoded (none: no artwork came, or the bytes are no image).
     void finishCommit(Track next, const std::optional<QByteArray> &artworkBytes, std::optional<QImage> image,
