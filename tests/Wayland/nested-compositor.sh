@@ -54,8 +54,9 @@ mutter)
 weston)
   # No panel: the output is the native window's alone.
   printf '[shell]\npanel-position=none\n' >"$folder/weston.ini"
-  weston --config="$folder/weston.ini" --backend=x11-backend.so --xwayland --width="$width" --height="$height" \
-    --socket=wayland-0 --idle-time=0 >"$folder/compositor.log" 2>&1 &
+  # Drawn with pixman: its GL renderer on a software EGL crashed now and then as it started.
+  weston --config="$folder/weston.ini" --backend=x11-backend.so --use-pixman --xwayland --width="$width" \
+    --height="$height" --socket=wayland-0 --idle-time=0 >"$folder/compositor.log" 2>&1 &
   ;;
 *)
   echo "nested-compositor: no compositor $kind" >&2
@@ -63,7 +64,11 @@ weston)
   ;;
 esac
 pids+=($!)
-for _ in $(seq 300); do [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break; sleep 0.1; done
+for _ in $(seq 300); do
+  [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break
+  kill -0 "${pids[-1]}" 2>/dev/null || break  # the compositor ended before it came up
+  sleep 0.1
+done
 [ -S "$XDG_RUNTIME_DIR/wayland-0" ] || { echo "nested-compositor: $kind did not come up" >&2; exit 1; }
 export WAYLAND_DISPLAY=wayland-0
 
