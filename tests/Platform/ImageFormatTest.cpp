@@ -55,9 +55,11 @@ TEST(ImageFormatTest, TheFormatsOfArtworkAndIconsAreToldFromTheirFirstBytes)
     EXPECT_EQ(imageFormatOf("<svg xmlns"), QByteArray()) << "text is told by the file's suffix only";
 }
 
-// Each test runs in a process of its own under ctest: what the maps show was loaded by this test.
+// Under ctest each test has a process of its own; run together with others, a plugin may already
+// be loaded, so only what this test's reads add counts.
 TEST(ImageFormatTest, ReadingANamedFormatLoadsNoOtherImagePlugin)
 {
+    const QByteArray before = loadedLibraries();
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("icon.png")));
     file.open(QIODevice::WriteOnly);
@@ -78,7 +80,7 @@ TEST(ImageFormatTest, ReadingANamedFormatLoadsNoOtherImagePlugin)
 
     const QByteArray maps = loadedLibraries();
     for (const char *plugin : {"libqtiff", "libqmng", "libqico", "libqtga", "libqwbmp", "libqicns"})
-        EXPECT_FALSE(maps.contains(plugin)) << plugin << " was loaded";
+        EXPECT_FALSE(maps.contains(plugin) && !before.contains(plugin)) << plugin << " was loaded";
 }
 
 TEST(ImageFormatTest, UnknownBytesAreStillDetected)
