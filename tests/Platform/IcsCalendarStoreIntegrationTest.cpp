@@ -224,12 +224,11 @@ TEST_F(IcsCalendarStoreWatchTest, AFileAddedBeforeItsFolderIsWatchedIsFound)
     // The first load lists the folder, then the file arrives, and only then does the watch begin:
     // no change is ever reported for it.
     write(dir.path() + "/calendars/work/standup.ics", eventFile("standup", 1));
-    IcsCalendarStore store(roots(), palette);
     std::atomic<bool> once{false};
-    store.setBeforeRead([&](const QString &) {
+    IcsCalendarStore store(roots(), palette, QTimeZone::systemTimeZone(), {.beforeRead = [&](const QString &) {
         if (!once.exchange(true))
             write(dir.path() + "/calendars/work/late.ics", eventFile("late", 1));
-    });
+    }});
     store.waitUntilLoaded();
     EXPECT_TRUE(has(store, "standup"));
     EXPECT_TRUE(has(store, "late"));
@@ -258,13 +257,12 @@ TEST_F(IcsCalendarStoreWatchTest, EachCalendarIsShownAsSoonAsItIsRead)
 {
     write(dir.path() + "/calendars/a/a.ics", eventFile("a", 1));
     write(dir.path() + "/calendars/b/b.ics", eventFile("b", 1));
-    IcsCalendarStore store(roots(), palette);
     // The second calendar is read only once the first one is seen on the main thread.
     std::atomic<bool> seenA{false};
-    store.setBeforeRead([&](const QString &file) {
+    IcsCalendarStore store(roots(), palette, QTimeZone::systemTimeZone(), {.beforeRead = [&](const QString &file) {
         if (file.endsWith("b.ics"))
             waitFor([&] { return seenA.load(); }, 5000);
-    });
+    }});
     EXPECT_TRUE(waitFor([&] { return has(store, "a"); }, 5000));
     EXPECT_FALSE(has(store, "b"));
     seenA = true;

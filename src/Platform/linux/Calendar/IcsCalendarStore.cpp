@@ -97,17 +97,18 @@ IcsCalendarStore::Result IcsCalendarStore::Loader::load(uint64_t generation, boo
 }
 
 IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone)
-    : IcsCalendarStore(std::move(roots), std::move(fallbackColours), std::move(zone), Limits{})
+    : IcsCalendarStore(std::move(roots), std::move(fallbackColours), std::move(zone), Testing{})
 {
 }
 
-IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Limits limits)
+IcsCalendarStore::IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Testing testing)
     : loader_(std::make_shared<Loader>()), context_(std::make_unique<QObject>()), zone_(std::move(zone)),
       ownFolder_(roots.own)
 {
     loader_->roots = std::move(roots);
     loader_->palette = std::move(fallbackColours);
-    loader_->limits = limits;
+    loader_->watchLimit = testing.watches;
+    loader_->beforeRead = std::move(testing.beforeRead);
     loader_->fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     window_ = ics::windowAround(appClock().wallNow(), zone_);
     loader_->wanted = window_;
@@ -256,12 +257,6 @@ int IcsCalendarStore::loadCount() const { return count(&Loader::loads); }
 int IcsCalendarStore::watchCount() const { return count(&Loader::watchCount); }
 int IcsCalendarStore::polledCount() const { return count(&Loader::polledCount); }
 int IcsCalendarStore::keptCount() const { return count(&Loader::keptCount); }
-
-void IcsCalendarStore::setBeforeRead(std::function<void(const QString &)> hook)
-{
-    std::lock_guard lock(loader_->mutex);
-    loader_->beforeRead = std::move(hook);
-}
 
 void IcsCalendarStore::take()
 {

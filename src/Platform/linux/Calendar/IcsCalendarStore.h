@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -36,15 +37,18 @@ namespace vesk {
 // one UID, the one with its latest revision shows it; the others are read again without it.
 class IcsCalendarStore final : public CalendarStore {
 public:
-    struct Limits {
-        // Watches past this many fail as when the system has none left (tests).
+    // What tests change, given before the loader starts so that its first look sees them.
+    struct Testing {
+        // Watches past this many fail as when the system has none left.
         size_t watches = std::numeric_limits<size_t>::max();
+        // Runs on the loader thread before each file is read (tests hold the loader there).
+        std::function<void(const QString &file)> beforeRead;
     };
 
     // `fallbackColours`: the colours of calendars that name none, picked by a hash of their path.
     IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours,
                      QTimeZone zone = QTimeZone::systemTimeZone());
-    IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Limits limits);
+    IcsCalendarStore(ics::Roots roots, std::vector<QColor> fallbackColours, QTimeZone zone, Testing testing);
     ~IcsCalendarStore() override;
 
     // A calendar that could be read was found: full access; otherwise not determined.
@@ -71,8 +75,6 @@ public:
     // The files of which the store keeps more than what tells they changed: those with something
     // to show, or to say in the log.
     int keptCount() const;
-    // Runs on the loader thread before each file is read (tests hold the loader there).
-    void setBeforeRead(std::function<void(const QString &file)> hook);
 
 private:
     struct Loader;

@@ -132,13 +132,8 @@ void IcsCalendarStore::Loader::read(Calendar &calendar, const QString &path)
     if (file.read && file.stamp == *stamp && file.dayStart == window.dayStart && file.windowFrom == window.from
         && !agendaMoved && file.what().hidden == file.what().hide)
         return;
-    std::function<void(const QString &)> hook;
-    {
-        std::lock_guard lock(mutex);
-        hook = beforeRead;
-    }
-    if (hook)
-        hook(path);
+    if (beforeRead)
+        beforeRead(path);
     const auto bytes = ics::readRegularFile(path);
     costHeld -= file.cost;
     File fresh;

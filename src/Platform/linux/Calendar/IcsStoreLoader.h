@@ -152,7 +152,7 @@ struct IcsCalendarStore::Loader {
 
     ics::Roots roots;
     std::vector<QColor> palette;
-    Limits limits;
+    size_t watchLimit = std::numeric_limits<size_t>::max();
     int fd = -1;  // the inotify descriptor; the main thread reads it too
 
     std::mutex mutex;
@@ -168,7 +168,7 @@ struct IcsCalendarStore::Loader {
     std::vector<Result> inbox;
     std::vector<FolderEvent> reported;  // what the main thread read of the watches
     std::function<void()> notify;       // wakes the main thread (set once, before the thread starts)
-    std::function<void(const QString &)> beforeRead;
+    std::function<void(const QString &)> beforeRead;  // set once, before the thread starts
     int parses = 0;
     int loads = 0;
     int watchCount = 0;

@@ -266,7 +266,7 @@ QStringList IcsCalendarStore::Loader::watchOnly(const QStringList &folders, bool
         if (watches.count(folder))
             continue;
         int watch = -1;
-        if (fd >= 0 && watches.size() < limits.watches)
+        if (fd >= 0 && watches.size() < watchLimit)
             watch = ::inotify_add_watch(fd, QFile::encodeName(folder).constData(), folderEvents);
         else
             errno = ENOSPC;
