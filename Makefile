@@ -62,10 +62,12 @@ bench: build
 	$(BUILD)/bench/vesk_bench $(BENCH_ARGS)
 
 # The unit tests built with AddressSanitizer and UndefinedBehaviorSanitizer, in a build folder of
-# their own (build-sanitize/), any finding a failure.
+# their own (build-sanitize/), any finding a failure. The instrumentation makes GCC warn of reads
+# past buffers on paths its checks never take (a QByteArray's empty buffer compared after a size
+# check): warnings stay warnings here, the ordinary build keeps failing on them.
 SANITIZE_BUILD ?= build-sanitize
 sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_BENCH=OFF \
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVESK_BENCH=OFF -DVESK_WERROR=OFF \
 	  -DCMAKE_CXX_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_C_FLAGS="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
 	  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
