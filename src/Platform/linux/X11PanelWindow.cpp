@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -422,7 +423,16 @@ void X11PanelWindow::send(const QRect &area)
                                  shown.height(), 32, int(shown.bytesPerLine()));
     if (!image)
         return;
-    XPutImage(display_, window_, gc_, image, r.x(), r.y(), to.x(), to.y(), unsigned(r.width()), unsigned(r.height()));
+    // Xlib copies the rows of a part narrower than the picture into a scratch buffer of its own,
+    // which it keeps at its largest for the life of the display: a large part (the island
+    // opening) goes in bands of a few rows, so that the buffer stays small.
+    constexpr int bandBytes = 32 * 1024;
+    const int bandRows = std::max(1, bandBytes / (r.width() * 4));
+    for (int y = r.top(); y <= r.bottom(); y += bandRows) {
+        const int rows = std::min(bandRows, r.bottom() + 1 - y);
+        XPutImage(display_, window_, gc_, image, r.x(), y, to.x(), to.y() + (y - r.top()), unsigned(r.width()),
+                  unsigned(rows));
+    }
     image->data = nullptr;  // the pixels belong to the QImage
     XDestroyImage(image);
 }
