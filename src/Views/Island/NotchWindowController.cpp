@@ -24,7 +24,8 @@ namespace vesk {
 
 namespace {
 
-// The island's springs come to rest well within this after it closes.
+// The island's springs come to rest well within this after it closes (to the closed strip, a live
+// activity, a peek or a preview: none of them shows a page).
 constexpr double closedSettleSeconds = 1.0;
 
 // What the open island drew with and a closed one does not need: the open shadow's pictures, and
@@ -399,7 +400,7 @@ void NotchWindowController::sizeChanged()
     panel_->setHitArea(input_.islandRect());
     keepWindowToIsland();
     tree_.setRoot(rootView_());
-    releaseWhenClosed_ = model_->reading().state == NotchState::closed
+    releaseWhenClosed_ = !isExpanded(model_->reading().state)
         ? mainQueue().after(closedSettleSeconds, [] { releaseOpenIslandMemory(); })
         : WorkItem();
     input_.pointerMoved(false);  // pass-through and hover follow the new shape
