@@ -19,17 +19,19 @@ bool allZero(const unsigned char *page, std::size_t size)
 
 }  // namespace
 
-std::size_t releaseZeroPages(void *data, std::size_t bytes)
+std::size_t releaseZeroPages(void *data, std::size_t bytes, PageSharing sharing)
 {
     static const std::size_t pageSize = std::size_t(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(data);
     const std::uintptr_t first = (begin + pageSize - 1) / pageSize * pageSize;
     const std::uintptr_t end = (begin + bytes) / pageSize * pageSize;
     std::size_t released = 0;
-    // Runs of zero pages go back in one call each.
+    // Runs of zero pages go back in one call each. Dropping a shared mapping's pages would only
+    // unmap them here, the shared memory keeping them: its pages are removed from it instead.
+    const int advice = sharing == PageSharing::sharedMemory ? MADV_REMOVE : MADV_DONTNEED;
     std::uintptr_t run = 0;
     auto flush = [&](std::uintptr_t upTo) {
-        if (run != 0 && ::madvise(reinterpret_cast<void *>(run), upTo - run, MADV_DONTNEED) == 0)
+        if (run != 0 && ::madvise(reinterpret_cast<void *>(run), upTo - run, advice) == 0)
             released += upTo - run;
         run = 0;
     };

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
+using vesk::PageSharing;
 using vesk::releaseZeroPages;
 
 namespace {
@@ -84,6 +86,45 @@ TEST_F(ZeroPagesTest, ARangeWithinOnePageGivesNothingBack)
     EXPECT_EQ(releaseZeroPages(memory + 4 * page + 100, page / 2), 0u);
     EXPECT_EQ(releaseZeroPages(memory, 0), 0u);
     EXPECT_TRUE(resident()[4]);
+}
+
+TEST(SharedZeroPagesTest, ClearPagesOfSharedMemoryAreFreedForEveryMappingAndReadAsBefore)
+{
+    // A buffer shared with a compositor: written through one mapping, read through another.
+    constexpr size_t pages = 8;
+    const int fd = memfd_create("zero-pages-test", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(pages * page)), 0);
+    auto *ours = static_cast<unsigned char *>(mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+    auto *theirs = static_cast<const unsigned char *>(mmap(nullptr, pages * page, PROT_READ, MAP_SHARED, fd, 0));
+    ASSERT_NE(ours, MAP_FAILED);
+    ASSERT_NE(theirs, MAP_FAILED);
+    std::memset(ours, 0, pages * page);
+    ours[1 * page + 5] = 9;
+    ours[6 * page] = 3;
+    auto heldPages = [fd] {
+        struct stat st {};
+        EXPECT_EQ(fstat(fd, &st), 0);
+        return size_t(st.st_blocks) * 512 / page;
+    };
+    EXPECT_EQ(heldPages(), pages);
+
+    EXPECT_EQ(releaseZeroPages(ours, pages * page, PageSharing::sharedMemory), (pages - 2) * page);
+    // Gone from the memory itself, not only from this mapping.
+    EXPECT_EQ(heldPages(), 2u);
+    for (size_t i = 0; i < pages * page; ++i)
+        ASSERT_EQ(theirs[i], ours[i]) << "byte " << i;
+    EXPECT_EQ(theirs[1 * page + 5], 9);
+    EXPECT_EQ(theirs[6 * page], 3);
+    EXPECT_EQ(theirs[3 * page + 17], 0);
+
+    // Written again, a page given back is shared again: both mappings see the write.
+    ours[3 * page + 17] = 5;
+    EXPECT_EQ(theirs[3 * page + 17], 5);
+
+    munmap(ours, pages * page);
+    munmap(const_cast<unsigned char *>(theirs), pages * page);
+    close(fd);
 }
 
 }  // namespace

@@ -2,8 +2,14 @@
 // a change, to the server's own step; content arrives as the pixels that changed.
 #include "Platform/linux/NativePanelWindow.h"
 
+#include "Base/VirtualTime.h"
+
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,8 +29,16 @@ public:
     QRegion lastChanged;
     bool lastResized = false;
     QRect lastInked;  // what the last opacity could change
+    int releases = 0;
+
+    const QImage &content() const { return content_; }
 
 private:
+    void releaseEmptyPages() override
+    {
+        ++releases;
+        NativePanelWindow::releaseEmptyPages();
+    }
     void frameChanged() override { steps.push_back("frame"); }
     void contentChanged(const QRegion &changed, bool resized) override
     {
@@ -48,6 +62,19 @@ QImage filled(QSize size, QColor colour, QImage::Format format = QImage::Format_
     QImage image(size, format);
     image.fill(colour);
     return image;
+}
+
+// How many of the whole memory pages in `image`'s rows [first, last] are resident.
+int residentPages(const QImage &image, int first, int last)
+{
+    const auto page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<uintptr_t>(image.constScanLine(first)) + page - 1) / page * page;
+    const auto end = reinterpret_cast<uintptr_t>(image.constScanLine(last) + image.bytesPerLine()) / page * page;
+    if (end <= begin)
+        return 0;
+    std::vector<unsigned char> flags((end - begin) / page);
+    EXPECT_EQ(mincore(reinterpret_cast<void *>(begin), end - begin, flags.data()), 0);
+    return int(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return (f & 1) != 0; }));
 }
 
 }  // namespace
@@ -148,4 +175,35 @@ TEST(NativePanelWindow, AnOpacityChangesOnlyWhereTheContentIsInkedAsItIsNow)
     });
     panel.setOpacity(0.8);
     EXPECT_TRUE(panel.lastInked.isEmpty()) << "a clear panel: no opacity changes any pixel";
+}
+
+TEST(NativePanelWindow, ClearPagesOfTheContentGoBackOnlyOnceALargeChangeHasRestedASecond)
+{
+    VirtualTime time;
+    RecordingPanel panel;
+    // An island of 760 x 300 pixels, inked only in its top rows, as a closed one is.
+    QImage island = filled(QSize(760, 300), Qt::transparent);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 280; x < 480; ++x)
+            island.setPixel(x, y, qRgba(0, 0, 0, 255));
+    panel.setContent(filled(QSize(760, 300), Qt::black));  // the open island, every page written
+    time.advance(0.6);
+    panel.updateContent(island, QRegion(island.rect()));  // it closes before the first has rested
+    time.advance(0.9);
+    EXPECT_EQ(panel.releases, 0) << "the close restarted the wait";
+    time.advance(0.1);
+    ASSERT_EQ(panel.releases, 1);
+    EXPECT_EQ(residentPages(panel.content(), 60, 299), 0) << "its clear rows hold no memory";
+    EXPECT_GT(residentPages(panel.content(), 0, 38), 0);
+    EXPECT_EQ(panel.content(), island) << "the content reads as before";
+
+    // The bars of a live activity: small changes leave the release as it is and ask for none.
+    for (int i = 0; i < 20; ++i) {
+        QImage bars = panel.content().copy();
+        bars.setPixel(300 + i, 10, qRgba(255, 255, 255, 255));
+        panel.updateContent(bars, QRegion(300, 10, 20, 1));
+        time.advance(0.05);
+    }
+    time.advance(2);
+    EXPECT_EQ(panel.releases, 1);
 }

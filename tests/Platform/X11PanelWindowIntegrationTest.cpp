@@ -198,3 +198,35 @@ TEST_F(X11PanelWindowIntegrationTest, ThePointerOverThePanelShowsTheShapeSetOnIt
     EXPECT_EQ(panel.cursor(), Qt::PointingHandCursor);
     panel.hide();
 }
+
+TEST_F(X11PanelWindowIntegrationTest, ALargePartOfThePanelArrivesWholeAndInPlace)
+{
+    if (!translucent())
+        GTEST_SKIP() << "the server has no 32-bit visual";
+    // An opening island: a part narrower than the panel and hundreds of rows high, every pixel
+    // telling its place, so that a row sent out of place or twice shows.
+    constexpr int width = 760, height = 300;
+    X11PanelWindow panel(*connection);
+    panel.setFrame(QRect(0, 0, width, height));
+    const Window window = Window(panel.nativeId());
+    QImage content(width, height, QImage::Format_ARGB32_Premultiplied);
+    content.fill(0u);
+    panel.updateContent(content, QRegion(content.rect()));
+    panel.show();
+    const QRect open(101, 7, 501, 263);
+    for (int y = open.top(); y <= open.bottom(); ++y)
+        for (int x = open.left(); x <= open.right(); ++x)
+            content.setPixel(x, y, 0xff000000u | quint32(y) << 12 | quint32(x));
+    panel.updateContent(content, QRegion(open));
+
+    XSync(display, False);
+    XImage *image = XGetImage(display, window, 0, 0, width, height, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    int wrong = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            wrong += quint32(XGetPixel(image, x, y)) != content.pixel(x, y);
+    XDestroyImage(image);
+    EXPECT_EQ(wrong, 0);
+    panel.hide();
+}

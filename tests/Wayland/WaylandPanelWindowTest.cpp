@@ -6,6 +6,7 @@
 #if defined(VESK_WAYLAND) && defined(VESK_FAKE_COMPOSITOR)
 
 #include "FakeCompositor.h"
+#include "Base/VirtualTime.h"
 #include "Platform/linux/WaylandConnection.h"
 #include "Platform/linux/WaylandPanelWindow.h"
 
@@ -499,6 +500,50 @@ TEST_F(WaylandPanelWindowFake, AFadeSendsTheInkedPartOfThePanelAndTheCompositorS
     settle();
     EXPECT_EQ(s->damage, QRegion(shadow));
     EXPECT_EQ(s->picture, faded(island, 0.9));
+}
+
+TEST_F(WaylandPanelWindowFake, OnceTheIslandHasClosedTheBuffersClearPagesAreFreedAndItStillShowsTheSame)
+{
+    VirtualTime time;
+    connect();
+    const QRect frame = topCentre(monitor, 1);
+    WaylandPanelWindow &panel = showPanel(frame);  // black all over: every page of its buffer written
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    const size_t bufferBytes = size_t(760) * 300 * 4;
+
+    // The island closes to its top rows; the frame goes out in the other buffer, and the next
+    // change brings the first one up to date too.
+    QImage island(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    island.fill(Qt::transparent);
+    for (int y = 0; y < 38; ++y)
+        for (int x = 280; x < 480; ++x)
+            island.setPixel(x, y, qRgba(0, 0, 0, 255));
+    panel.setContent(island);
+    settle();
+    QImage dot = island.copy();
+    dot.setPixel(300, 10, qRgba(255, 255, 255, 255));
+    panel.updateContent(dot, QRegion(300, 10, 1, 1));
+    settle();
+    ASSERT_EQ(panel.bufferCount(), 2u);
+    EXPECT_GT(panel.heldBufferBytes(), bufferBytes);
+    time.advance(0.9);
+    EXPECT_GT(panel.heldBufferBytes(), bufferBytes) << "not before the close has rested a second";
+
+    time.advance(0.1);
+    // Each buffer keeps the pages of its top 38 rows (3040 bytes a row), and none of the clear rest.
+    EXPECT_LE(panel.heldBufferBytes(), 2 * (38 * 3040 + 2 * 4096));
+    EXPECT_EQ(s->picture, dot);
+    // The compositor reads the freed pages as the clear pixels they held.
+    panel.updateContent(island, QRegion(300, 10, 1, 1));
+    settle();
+    QImage grown = island.copy();
+    for (int y = 100; y < 120; ++y)
+        grown.setPixel(400, y, qRgba(0, 0, 0, 255));
+    panel.updateContent(grown, QRegion(0, 0, 760, 300));
+    settle();
+    EXPECT_EQ(s->damage, QRegion(0, 100, 760, 20));
+    EXPECT_EQ(s->picture, grown);
 }
 
 }  // namespace

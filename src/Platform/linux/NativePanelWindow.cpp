@@ -1,5 +1,7 @@
 #include "Platform/linux/NativePanelWindow.h"
 
+#include "Base/ZeroPages.h"
+
 #include <QtGlobal>
 
 namespace vesk {
@@ -20,7 +22,9 @@ void NativePanelWindow::updateContent(const QImage &image, const QRegion &change
     const QRegion copied = takeChangedPixels(content_, image, changed);
     if (!copied.isEmpty())
         inked_.reset();
-    contentChanged(copied, content_.size() != before);
+    const bool resized = content_.size() != before;
+    contentChanged(copied, resized);
+    releaseEmptyPagesLater(copied, resized);
 }
 
 void NativePanelWindow::drawContent(const std::function<QRegion(QImage &)> &draw)
@@ -29,9 +33,36 @@ void NativePanelWindow::drawContent(const std::function<QRegion(QImage &)> &draw
     const QRegion changed = draw(content_);
     if (content_.format() != QImage::Format_ARGB32_Premultiplied && !content_.isNull())
         content_ = content_.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    if (!changed.isEmpty() || content_.size() != before)
+    const bool resized = content_.size() != before;
+    if (!changed.isEmpty() || resized)
         inked_.reset();
-    contentChanged(changed & QRegion(content_.rect()), content_.size() != before);
+    const QRegion drawn = changed & QRegion(content_.rect());
+    contentChanged(drawn, resized);
+    releaseEmptyPagesLater(drawn, resized);
+}
+
+void NativePanelWindow::releaseEmptyPagesLater(const QRegion &changed, bool resized)
+{
+    // Most of the panel is transparent, and a transparent pixel is all zeros: once the island has
+    // settled, the pictures' empty rows need no memory. Small frames (a live activity's bars)
+    // leave an earlier release in place; a large change (the island opening or closing) waits
+    // for the next quiet second, so that an animation never gives pages back only to take them
+    // again at its next frame.
+    constexpr qint64 largeChangeBytes = 64 * 1024;
+    if (changed.isEmpty())
+        return;
+    qint64 changedBytes = 0;
+    for (const QRect &r : changed)
+        changedBytes += qint64(r.width()) * r.height() * 4;
+    if (!resized && changedBytes < largeChangeBytes)
+        return;
+    releaseEmpty_ = mainQueue().after(1.0, [this] { releaseEmptyPages(); });
+}
+
+void NativePanelWindow::releaseEmptyPages()
+{
+    if (!content_.isNull())
+        releaseZeroPages(const_cast<uchar *>(content_.constBits()), size_t(content_.sizeInBytes()));
 }
 
 QRect NativePanelWindow::inked() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Base/MainQueue.h"
 #include "Platform/PanelWindow.h"
 
 #include <optional>
@@ -37,6 +38,9 @@ protected:
 
     // The content's bounds outside which it is clear (inkedBounds()), found again after a change.
     QRect inked() const;
+    // Gives back the memory pages of the window's copies of its content that hold only clear
+    // pixels: content_'s here; a back end that keeps copies of its own gives back theirs too.
+    virtual void releaseEmptyPages();
 
     QRect frame_{0, 0, 1, 1};
     QImage content_;  // the window's own copy of its content, shared with nothing
@@ -48,7 +52,11 @@ protected:
     Qt::CursorShape cursorShape_ = Qt::ArrowCursor;
 
 private:
+    void releaseEmptyPagesLater(const QRegion &changed, bool resized);
+
     mutable std::optional<QRect> inked_;
+    // Hands the empty pages back once large changes have settled (releaseEmptyPagesLater()).
+    WorkItem releaseEmpty_;
 };
 
 }  // namespace vesk

@@ -2,6 +2,7 @@
 
 #include "Platform/linux/WaylandPanelWindow.h"
 
+#include "Base/ZeroPages.h"
 #include "Platform/linux/WaylandConnection.h"
 
 #include "wlr-layer-shell-unstable-v1-client.h"
@@ -13,6 +14,7 @@
 #include <wayland-client.h>
 
 #include <sys/mman.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unistd.h>
@@ -361,6 +363,28 @@ WaylandPanelWindow::Buffer *WaylandPanelWindow::freeBuffer()
     buffer->stale = QRegion(buffer->image.rect());
     buffers_.push_back(std::move(buffer));
     return buffers_.back().get();
+}
+
+size_t WaylandPanelWindow::heldBufferBytes() const
+{
+    // Shared memory's pages are in memory exactly while the memory holds them.
+    const auto page = size_t(sysconf(_SC_PAGESIZE));
+    size_t held = 0;
+    for (const auto &b : buffers_) {
+        std::vector<unsigned char> flags((b->bytes + page - 1) / page);
+        if (mincore(b->data, b->bytes, flags.data()) == 0)
+            held += page * size_t(std::count_if(flags.begin(), flags.end(), [](unsigned char f) { return f & 1; }));
+    }
+    return held;
+}
+
+void WaylandPanelWindow::releaseEmptyPages()
+{
+    NativePanelWindow::releaseEmptyPages();
+    // The buffers hold the same mostly clear picture. A buffer the compositor still reads may
+    // lose its clear pages too: they read as zeros, as they did.
+    for (auto &b : buffers_)
+        releaseZeroPages(b->data, b->bytes, PageSharing::sharedMemory);
 }
 
 void WaylandPanelWindow::sendFrame()

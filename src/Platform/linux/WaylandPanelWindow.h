@@ -41,6 +41,8 @@ public:
     QString outputName() const;
     // Buffers made so far for the present size (for tests of their reuse).
     size_t bufferCount() const { return buffers_.size(); }
+    // The bytes of those buffers that hold memory now (for tests of the release of clear pages).
+    size_t heldBufferBytes() const;
 
 private:
     struct Buffer;
@@ -51,6 +53,7 @@ private:
     // Drawn here, as no protocol fades a surface: only where the content holds ink changes.
     void opacityChanged() override { present(QRegion(inked())); }
     void inputChanged() override { commitInputRegion(); }
+    void releaseEmptyPages() override;
     void cursorChanged() override;
 
     void createSurface();

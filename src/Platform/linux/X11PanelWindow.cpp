@@ -10,7 +10,6 @@
 #include "Platform/linux/X11PanelWindow.h"
 
 #include "Base/Clock.h"
-#include "Base/ZeroPages.h"
 
 #include "Platform/linux/X11EventConnection.h"
 
@@ -23,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -267,26 +267,6 @@ void X11PanelWindow::contentChanged(const QRegion &copied, bool resized)
     for (const QRect &r : copied)
         send(r);
     connection_.flush();
-    releaseEmptyPagesLater(copied, resized);
-}
-
-void X11PanelWindow::releaseEmptyPagesLater(const QRegion &copied, bool resized)
-{
-    // Most of the panel is transparent, and a transparent pixel is all zeros: once the island has
-    // settled, the picture's empty rows need no memory. Small frames (a live activity's bars)
-    // leave an earlier release in place; a large change (the island opening or closing) waits
-    // for the next quiet second, so that an animation never gives pages back only to take them
-    // again at its next frame.
-    constexpr qint64 largeChangeBytes = 64 * 1024;
-    qint64 changedBytes = 0;
-    for (const QRect &r : copied)
-        changedBytes += qint64(r.width()) * r.height() * 4;
-    if (!resized && changedBytes < largeChangeBytes)
-        return;
-    releaseEmpty_ = mainQueue().after(1.0, [this] {
-        if (!content_.isNull())
-            releaseZeroPages(const_cast<uchar *>(content_.constBits()), size_t(content_.sizeInBytes()));
-    });
 }
 
 void X11PanelWindow::opacityChanged()
@@ -443,7 +423,16 @@ void X11PanelWindow::send(const QRect &area)
                                  shown.height(), 32, int(shown.bytesPerLine()));
     if (!image)
         return;
-    XPutImage(display_, window_, gc_, image, r.x(), r.y(), to.x(), to.y(), unsigned(r.width()), unsigned(r.height()));
+    // Xlib copies the rows of a part narrower than the picture into a scratch buffer of its own,
+    // which it keeps at its largest for the life of the display: a large part (the island
+    // opening) goes in bands of a few rows, so that the buffer stays small.
+    constexpr int bandBytes = 32 * 1024;
+    const int bandRows = std::max(1, bandBytes / (r.width() * 4));
+    for (int y = r.top(); y <= r.bottom(); y += bandRows) {
+        const int rows = std::min(bandRows, r.bottom() + 1 - y);
+        XPutImage(display_, window_, gc_, image, r.x(), y, to.x(), to.y() + (y - r.top()), unsigned(r.width()),
+                  unsigned(rows));
+    }
     image->data = nullptr;  // the pixels belong to the QImage
     XDestroyImage(image);
 }

@@ -70,7 +70,6 @@ private:
     void paint();
     // Sends `area` (window pixels) of what is shown, without flushing.
     void send(const QRect &area);
-    void releaseEmptyPagesLater(const QRegion &copied, bool resized);
     // The outline (the window's bounding shape) and the input shape.
     void applyShape();
     // The outline alone, sent only when it changed.
@@ -95,8 +94,6 @@ private:
     int depth_ = 24;
     Visual *visual_ = nullptr;
     QImage shown_;  // content_ with opacity_ applied, while that is between 0 and 1
-    // Hands content_'s empty pages back once large changes have settled (releaseEmptyPagesLater()).
-    WorkItem releaseEmpty_;
     double raisesSince_ = -1e9;
     int raises_ = 0;
     // The opaque runs of each row of content_, and the outline last sent while nothing composites.

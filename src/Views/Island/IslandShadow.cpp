@@ -115,6 +115,12 @@ struct DevicePicture {
 };
 constexpr size_t devicePictures = 4;
 
+std::deque<DevicePicture> &drawnShadows()
+{
+    static std::deque<DevicePicture> drawn;
+    return drawn;
+}
+
 // The transform with its translation cut to the fraction of a pixel, and the whole pixels cut off.
 std::pair<QTransform, QPoint> splitTranslation(const QTransform &t)
 {
@@ -147,7 +153,7 @@ std::vector<QRect> around(const QRect &shown, const QRect &hole)
 
 void drawShadow(QPainter &painter, const QImage &image, const QRectF &target, const QRectF &covered)
 {
-    static std::deque<DevicePicture> drawn;
+    std::deque<DevicePicture> &drawn = drawnShadows();
     const auto [subPixel, whole] = splitTranslation(painter.worldTransform());
     const int hints = int(painter.renderHints() | QPainter::SmoothPixmapTransform);
     const auto found = std::find_if(drawn.begin(), drawn.end(), [&](const DevicePicture &d) {
@@ -186,6 +192,22 @@ void drawShadow(QPainter &painter, const QImage &image, const QRectF &target, co
 }
 
 }  // namespace
+
+void releaseIslandShadowPictures()
+{
+    // The small blurred images stay: they cost little and take a blur to make again. So do the
+    // places the pictures were drawn at: the next draw of one makes its picture at once.
+    for (DevicePicture &d : drawnShadows())
+        d.picture = QImage();
+}
+
+std::size_t islandShadowPictureBytes()
+{
+    std::size_t bytes = 0;
+    for (const DevicePicture &d : drawnShadows())
+        bytes += size_t(d.picture.sizeInBytes());
+    return bytes;
+}
 
 Element IslandShadow(const IslandShape &outline, const IslandShadowPlan &shadow, double roomBelow)
 {

@@ -6,6 +6,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <optional>
 
 namespace vesk {
@@ -33,6 +34,13 @@ struct ShadowFade {
 // what that draw gave, except where the opaque body covers it.
 QImage islandShadowImage(const IslandShape &outline, QSizeF size, double opacity, double radius, double deviceScale,
                          std::optional<ShadowFade> fade = std::nullopt);
+
+// A resting island's shadow is copied from a picture of it as it landed on the device, as large as
+// the shadow on screen. Dropped when no island shows the shadows they hold (an island that has
+// closed: a closed island's shadow is another); a shadow drawn again makes its picture again, the
+// same. The bytes the pictures hold, for tests.
+void releaseIslandShadowPictures();
+std::size_t islandShadowPictureBytes();
 
 // Where a shadow `radius` points soft and `y` points low, under an island `height` points high with
 // `roomBelow` points between its bottom edge and its panel's, must fade out so the panel's edge

@@ -3,6 +3,7 @@
 #include "Model/NotchViewModel.h"
 #include "Views/Diagnostics/LayerDump.h"
 #include "Views/Island/IslandAccessibility.h"
+#include "Views/Island/IslandShadow.h"
 #include "Views/Island/MenuShortcuts.h"
 #include "Views/Island/NotchView.h"
 #include "Views/Island/NotchViewModelBinding.h"
@@ -17,9 +18,25 @@
 #include <QPixmap>
 #include <QProcessEnvironment>
 
+#include <malloc.h>
+
 namespace vesk {
 
 namespace {
+
+// The island's springs come to rest well within this after it closes (to the closed strip, a live
+// activity, a peek or a preview: none of them shows a page).
+constexpr double closedSettleSeconds = 1.0;
+
+// What the open island drew with and a closed one does not need: the open shadow's pictures, and
+// the heap's free pages that the open pages' layers and pictures left behind, which glibc keeps
+// for the next allocations otherwise (its trim threshold gives back only the heap's top).
+void releaseOpenIslandMemory()
+{
+    releaseIslandShadowPictures();
+    malloc_trim(0);
+}
+
 Qt::MouseButton qtButton(int button)
 {
     switch (button) {
@@ -383,6 +400,9 @@ void NotchWindowController::sizeChanged()
     panel_->setHitArea(input_.islandRect());
     keepWindowToIsland();
     tree_.setRoot(rootView_());
+    releaseWhenClosed_ = !isExpanded(model_->reading().state)
+        ? mainQueue().after(closedSettleSeconds, [] { releaseOpenIslandMemory(); })
+        : WorkItem();
     input_.pointerMoved(false);  // pass-through and hover follow the new shape
     showRestingPointerToView();
     updateKeyStatus();

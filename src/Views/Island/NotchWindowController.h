@@ -147,6 +147,8 @@ private:
     bool keepsToIsland_ = false;
     QRect drawnArea_;  // window pixels, while the window is kept to the island
     WorkItem areaSettle_;
+    // Lets go of what only an open island draws with, once the island has closed and come to rest.
+    WorkItem releaseWhenClosed_;
     WorkItem appear_;
     WorkItem tooltipRest_;
     std::optional<QString> tooltipShown_;

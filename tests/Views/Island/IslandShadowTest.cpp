@@ -104,3 +104,25 @@ TEST(IslandShadowView, ARestingShadowIsCopiedAsItWasDrawnAndSkipsOnlyTheCoveredI
         EXPECT_EQ(differing, 0);
     }
 }
+
+TEST(IslandShadowView, ThePicturesOfRestingShadowsAreLetGoAndTheNextDrawMakesThemTheSame)
+{
+    VirtualTime time;
+    releaseIslandShadowPictures();  // whatever earlier tests left
+    Tree open(QSizeF(300, 200));
+    // A shadow no other test draws.
+    open.setRoot(IslandShadow(IslandShape{6, 0, 14}, IslandShadowPlan{0.4, 17, 7, false})
+                     .frame(200, 38)
+                     .frame(300, 200, Alignment::top()));
+    shadowFrame(open, 0);
+    EXPECT_EQ(islandShadowPictureBytes(), 0u) << "a shadow drawn once may be moving: no picture yet";
+    const QImage resting = shadowFrame(open, 0);
+    const size_t held = islandShadowPictureBytes();
+    EXPECT_GE(held, size_t(400 * 150 * 4)) << "a picture as large as the shadow on the device";
+
+    releaseIslandShadowPictures();
+    EXPECT_EQ(islandShadowPictureBytes(), 0u);
+    // The shadow was at rest there before: its next draw is the copy again, pixel for pixel.
+    EXPECT_EQ(shadowFrame(open, 0), resting);
+    EXPECT_EQ(islandShadowPictureBytes(), held);
+}

@@ -1,5 +1,6 @@
 #include "FakeIslandModelSupport.h"
 #include "Views/Island/NotchWindowController.h"
+#include "Views/Island/IslandShadow.h"
 #include "Views/Island/NotchViewPlan.h"
 #include "SimFactorySupport.h"
 #include "Platform/sim/SimPanelWindow.h"
@@ -457,4 +458,28 @@ TEST_F(NotchWindowControllerTest, ScreenReadersFindOneButtonPerVisibleNamedContr
     controller->close();
     time.advance(1);
     EXPECT_EQ(island->childCount(), 0);
+}
+
+TEST_F(NotchWindowControllerTest, AnIslandThatHasClosedAndRestedLetsGoOfTheOpenShadowsPictures)
+{
+    auto controller = make(1);
+    model.read.state = NotchState::open;
+    model.observedSize = QSizeF(345, 175);
+    time.flush();
+    // The open island's shadow, drawn twice as a resting island's is: its picture is kept.
+    kit::Tree shadow(QSizeF(400, 250));
+    shadow.setRoot(IslandShadow(IslandShape{6, 0, 14}, IslandShadowPlan{0.45, 20, 10}).frame(345, 175));
+    shadow.render(1);
+    shadow.render(1);
+    ASSERT_GT(islandShadowPictureBytes(), 0u);
+    time.advance(2);
+    EXPECT_GT(islandShadowPictureBytes(), 0u) << "kept while the island is open";
+
+    // It closes to the live activity of a playing track, which shows no page either.
+    model.read.state = NotchState::live;
+    model.observedSize = QSizeF(260, 32);
+    time.advance(0.9);
+    EXPECT_GT(islandShadowPictureBytes(), 0u) << "the close is still moving";
+    time.advance(0.2);
+    EXPECT_EQ(islandShadowPictureBytes(), 0u);
 }
