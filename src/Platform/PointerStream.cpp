@@ -6,32 +6,19 @@
 namespace vesk {
 
 namespace {
-PointerStream::Event::Kind kindOf(PanelPointerEvent::Kind kind)
+// The stream's kind of a panel's or the desktop monitor's event kind.
+template <typename SourceKind>
+PointerStream::Event::Kind kindOf(SourceKind kind)
 {
-    switch (kind) {
-    case PanelPointerEvent::Kind::press:
-        return PointerStream::Event::Kind::press;
-    case PanelPointerEvent::Kind::release:
-        return PointerStream::Event::Kind::release;
-    case PanelPointerEvent::Kind::move:
-        return PointerStream::Event::Kind::move;
-    case PanelPointerEvent::Kind::leave:
-        return PointerStream::Event::Kind::leave;
-    }
-    return PointerStream::Event::Kind::move;
-}
-
-PointerStream::Event::Kind kindOf(PointerActivity::Kind kind)
-{
-    switch (kind) {
-    case PointerActivity::Kind::press:
-        return PointerStream::Event::Kind::press;
-    case PointerActivity::Kind::release:
-        return PointerStream::Event::Kind::release;
-    case PointerActivity::Kind::move:
-        return PointerStream::Event::Kind::move;
-    }
-    return PointerStream::Event::Kind::move;
+    using Kind = PointerStream::Event::Kind;
+    if (kind == SourceKind::press)
+        return Kind::press;
+    if (kind == SourceKind::release)
+        return Kind::release;
+    if constexpr (requires { SourceKind::leave; })
+        if (kind == SourceKind::leave)
+            return Kind::leave;
+    return Kind::move;
 }
 
 unsigned buttonBit(int button) { return button > 0 && button < 32 ? 1u << button : 0; }
@@ -159,8 +146,7 @@ void PointerStream::fromDesktop(const PointerActivity &a)
             return;
         if (panelMayGet(a)) {
             held_.push_back(event);
-            if (!turnEnd_.isPending())
-                turnEnd_ = mainQueue().after(0, [this] { endTurn(); });
+            endTurnLater();
             return;
         }
     }
@@ -199,8 +185,7 @@ bool PointerStream::send(const Event &e, Source from)
         lastMove_.reset();
     if (isButton(e.kind)) {
         sent_.push_back({from, e.kind, e.button, e.timestamp});
-        if (!turnEnd_.isPending())
-            turnEnd_ = mainQueue().after(0, [this] { endTurn(); });
+        endTurnLater();
     }
     last_ = e.position;
     auto alive = lifetime_.guard([] { return true; });
@@ -212,6 +197,12 @@ bool PointerStream::send(const Event &e, Source from)
     hearing_ = outer;
     hearingFrom_ = outerFrom;
     return true;
+}
+
+void PointerStream::endTurnLater()
+{
+    if (!turnEnd_.isPending())
+        turnEnd_ = mainQueue().after(0, [this] { endTurn(); });
 }
 
 void PointerStream::endTurn()

@@ -105,6 +105,8 @@ private:
     bool sendHeld();
     // Passes one event on; false when the stream went while it was heard.
     bool send(const Event &e, Source from);
+    // Two copies of one press or release meet within a turn of the main queue.
+    void endTurnLater();
     void endTurn();
     QPointF toPoints(QPointF pixel) const;
 
