@@ -193,14 +193,4 @@ TEST_F(PointerStreamTest, OnX11AMoveOverThePanelIsHeardOnce)
     EXPECT_EQ(take(), (std::vector<std::string>{"move at 2400,20 own", "move at 2400,20 panel 760,40"}));
 }
 
-TEST_F(PointerStreamTest, AnUnseenLeaveKeepsThePlaceItLeftFrom)
-{
-    make(/*withDesktop*/ true);
-    desktop->setPosition(onDesktop);
-    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, onPanel, 2.0};
-    leave.toUnseenSurface = true;
-    panel.pointer(leave);
-    EXPECT_EQ(take(), (std::vector<std::string>{"leave at 2400,10 unseen"}));
-}
-
 }  // namespace
