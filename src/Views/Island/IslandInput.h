@@ -109,10 +109,6 @@ public:
     void pointer(const PointerStream::Event &event);
     // Re-runs the hit test; `clicked` tells a left button press outside the application.
     void pointerMoved(bool clicked);
-    // The pointer left the panel for a surface the display connection cannot see (a native window
-    // through XWayland), which goes on reporting the place it left from: until the pointer is
-    // reported anywhere else, it is off the island.
-    void pointerLeftUnseen();
     // A left press that landed on the island's panel, and a left release anywhere. `timestamp` is
     // the event's own time on the display server's clock (0 when unknown): how long the button was
     // held is told by the events, not by when they were handled, so a quick click that waits
@@ -144,6 +140,10 @@ private:
     enum class Axis { none, horizontal, vertical };
 
     void haptic(HapticPattern pattern);
+    // The pointer left the panel for a surface the display connection cannot see (a native window
+    // through XWayland), which goes on reporting the place it left from: until the pointer is
+    // reported anywhere else, it is off the island.
+    void pointerLeftUnseen();
     void endGesture(bool cancelled);
 
     IslandInputModel &model_;
