@@ -39,7 +39,9 @@ public:
     Signal<const PointerActivity &> activity;
 };
 
-// The desktop's pointer monitor: XInput 2 raw events when an X display is reachable.
+// The desktop's pointer monitor: XInput 2 raw events when an X display is reachable; null where the
+// panels are layer surfaces of a Wayland compositor, which shows a client the pointer over its own
+// surfaces alone (PointerStream then hears the panel's events only).
 std::unique_ptr<PointerMonitor> makePointerMonitor();
 
 }  // namespace vesk

@@ -9,12 +9,14 @@
 #include "Base/VirtualTime.h"
 #include "Platform/linux/WaylandConnection.h"
 #include "Platform/linux/WaylandPanelWindow.h"
+#include "Platform/PointerStream.h"
 
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <tuple>
 
 using namespace vesk;
 using namespace vesk::test;
@@ -416,6 +418,29 @@ TEST_F(WaylandPanelWindowFake, EverySeatsPointerReachesThePanelThoseThatComeLate
     settle();
     EXPECT_EQ(connection->seats().size(), 3u);
     EXPECT_EQ(clickWith(third, QPointF(400, 20)).size(), 4u);
+}
+
+TEST_F(WaylandPanelWindowFake, AClickOnThePanelIsOneEventEachInItsPointerStream)
+{
+    connect({}, {monitor}, 1);
+    WaylandPanelWindow &panel = showPanel(topCentre(monitor, 1));
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    // A Wayland client has no desktop-wide monitor: the panel's events are the whole stream.
+    PointerStream stream(panel, nullptr);
+    using K = PointerStream::Event::Kind;
+    std::vector<std::tuple<K, QPointF, bool>> heard;
+    Connection listening = stream.event.connect(
+        [&](const PointerStream::Event &e) { heard.emplace_back(e.kind, e.position, e.overPanel); });
+    fake->pointerEnter(0, s, QPointF(380, 10));
+    fake->pointerButton(0, true);
+    fake->pointerButton(0, false);
+    fake->pointerLeave(0);
+    settle();
+    const QPointF at = QPointF(topCentre(monitor, 1).topLeft()) + QPointF(380, 10);
+    const QPointF nowhere(PointerStream::nowhere, PointerStream::nowhere);
+    EXPECT_EQ(heard, (std::vector<std::tuple<K, QPointF, bool>>{
+                         {K::move, at, true}, {K::press, at, true}, {K::release, at, true}, {K::leave, nowhere, false}}));
 }
 
 TEST_F(WaylandPanelWindowFake, AnOutputGoneWithoutItsSurfacesBeingClosedStillLetsThemGo)

@@ -2,7 +2,6 @@
 
 #include "Base/Signal.h"
 #include "Platform/PanelWindow.h"
-#include "Platform/PointerMonitor.h"
 #include "Platform/linux/WaylandPlacement.h"
 
 #include <QRect>
@@ -133,11 +132,6 @@ public:
     void removePointerTarget(wl_surface *surface);
     // Shows `shape` as the cursor of the pointer that entered with `serial`, at `scale`.
     void setCursor(uint32_t serial, Qt::CursorShape shape, int scale);
-
-    // The pointer over the panels, in pixels of the desktop, as the panels report it: all that a
-    // Wayland client sees of the pointer. Leaving a panel is a move to `nowhere`.
-    Signal<const PointerActivity &> pointerActivity;
-    static constexpr double nowhere = -1e6;
 
     // Sends what was asked so far.
     void flush();

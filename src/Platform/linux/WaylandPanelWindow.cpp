@@ -168,17 +168,6 @@ void WaylandPanelWindow::createSurface()
         PanelPointerEvent scaled = e;
         scaled.position = e.position * placement_.scale;
         pointerInside_ = e.kind != PanelPointerEvent::Kind::leave;
-        // The desktop's pointer first (the island asks it where the pointer is), then the panel's.
-        PointerActivity activity;
-        activity.kind = e.kind == PanelPointerEvent::Kind::press     ? PointerActivity::Kind::press
-                        : e.kind == PanelPointerEvent::Kind::release ? PointerActivity::Kind::release
-                                                                     : PointerActivity::Kind::move;
-        activity.button = e.button;
-        activity.position = pointerInside_ ? QPointF(frame_.topLeft()) + scaled.position
-                                           : QPointF(WaylandConnection::nowhere, WaylandConnection::nowhere);
-        activity.timestamp = e.timestamp;
-        activity.overOwnWindow = pointerInside_;
-        connection_.pointerActivity(activity);
         pointer(scaled);
     };
     target.scroll = [this](const PanelScrollEvent &e) { scroll(e); };

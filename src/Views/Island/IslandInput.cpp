@@ -83,7 +83,6 @@ bool IslandInput::pointerInside()
 void IslandInput::pointerLeftUnseen()
 {
     unseenFrom_ = mouseLocation();
-    lastMove_.reset();
     pointerMoved(false);
 }
 
@@ -112,18 +111,33 @@ void IslandInput::pointerMoved(bool clicked)
         model_.close(false);  // a click anywhere outside the island closes it
 }
 
-void IslandInput::pointerMoved(MoveReport from)
+void IslandInput::pointer(const PointerStream::Event &event)
 {
-    const QPointF at = mouseLocation();
-    // Over the panel, so in sight again: a move of its own, whatever was reported before.
-    if (from == MoveReport::panel && std::exchange(unseenFrom_, std::nullopt))
-        lastMove_.reset();
-    if (lastMove_ && lastMove_->from != from && lastMove_->at == at) {
-        lastMove_.reset();  // the other report of the move just handled
+    using Kind = PointerStream::Event::Kind;
+    switch (event.kind) {
+    case Kind::move:
+    case Kind::leave:
+        if (event.toUnseenSurface) {
+            pointerLeftUnseen();  // onto another program's window, through XWayland
+            return;
+        }
+        // The panel's own report: in sight again, whatever was reported before.
+        if (event.fromPanel())
+            unseenFrom_.reset();
+        pointerMoved(false);
+        return;
+    case Kind::press:
+        if (event.button == 1 && event.overPanel)
+            pressOnPanel(event.timestamp);
+        else
+            pointerMoved(event.button == 1 && !event.overOwnWindow);
+        return;
+    case Kind::release:
+        pointerMoved(false);
+        if (event.button == 1)
+            leftReleased(event.timestamp);
         return;
     }
-    lastMove_ = HandledMove{from, at};
-    pointerMoved(false);
 }
 
 void IslandInput::pressOnPanel(double timestamp)

@@ -4,6 +4,7 @@
 #include "Model/Peek.h"
 #include "Kit/Animation.h"
 #include "Platform/Haptics.h"
+#include "Platform/PointerStream.h"
 #include "Base/MainQueue.h"
 
 #include <QPointF>
@@ -102,17 +103,12 @@ public:
     // stretch, which follows the pointer, is not in it.
     QRectF islandBounds() const;
 
+    // One event of the island's pointer stream: a move or leave re-runs the hit test, a left press
+    // on the panel arms the open on release, a left press outside the application closes the
+    // island, and a left release anywhere ends the press.
+    void pointer(const PointerStream::Event &event);
     // Re-runs the hit test; `clicked` tells a left button press outside the application.
     void pointerMoved(bool clicked);
-    // Who reported a pointer move: the panel hears the moves over itself, the desktop's monitor
-    // hears every move. A move over the panel comes from both and is handled once: a report at
-    // the position the other one just handled is that same move.
-    enum class MoveReport { panel, monitor };
-    void pointerMoved(MoveReport from);
-    // The pointer left the panel for a surface the display connection cannot see (a native window
-    // through XWayland), which goes on reporting the place it left from: until the pointer is
-    // reported anywhere else, it is off the island.
-    void pointerLeftUnseen();
     // A left press that landed on the island's panel, and a left release anywhere. `timestamp` is
     // the event's own time on the display server's clock (0 when unknown): how long the button was
     // held is told by the events, not by when they were handled, so a quick click that waits
@@ -144,6 +140,10 @@ private:
     enum class Axis { none, horizontal, vertical };
 
     void haptic(HapticPattern pattern);
+    // The pointer left the panel for a surface the display connection cannot see (a native window
+    // through XWayland), which goes on reporting the place it left from: until the pointer is
+    // reported anywhere else, it is off the island.
+    void pointerLeftUnseen();
     void endGesture(bool cancelled);
 
     IslandInputModel &model_;
@@ -168,11 +168,6 @@ private:
     double sidewaysTravel_ = 0;
     double lastWheelTurn_ = 0;
     double lastScrollStep_ = 0;
-    struct HandledMove {
-        MoveReport from;
-        QPointF at;
-    };
-    std::optional<HandledMove> lastMove_;
     // Where the pointer was last seen before it left for an unseen surface.
     std::optional<QPointF> unseenFrom_;
     // Whether the pointer is over the island, as far as anyone can tell.

@@ -168,38 +168,24 @@ NotchWindowController::~NotchWindowController() = default;
 
 void NotchWindowController::installMonitors()
 {
-    monitor_ = services_.makeMonitor();
+    pointer_ = std::make_unique<PointerStream>(panel_->window(), services_.makeMonitor());
+    if (screen_)
+        pointer_->setScreen(*screen_);
     // Only a window that hears the pointer takes it; it starts with the pass-through the input
     // rules hold, and its hit area is the island's rectangle from then on, wherever the pointer is.
     input_.setIgnoresMouseEvents = [this](bool ignores) { panel_->setIgnoresMouseEvents(ignores); };
     panel_->setIgnoresMouseEvents(input_.ignoresMouseEvents());
-    input_.mouseLocation = [this] { return toPoints(monitor_->position()); };
-    input_.anyButtonHeld = [this] { return monitor_->anyButtonHeld(); };
-    monitors_.push_back(monitor_->activity.connect([this](const PointerActivity &a) { onActivity(a); }));
-
-    // Presses and scrolling that the panel itself receives (only over the island: elsewhere they
-    // pass through it). Hover, presses and scrolling of the island itself are decided here; the
-    // island view gets the pointer for its controls' hover and clicks and its context menu.
-    monitors_.push_back(panel_->window().pointer.connect([this](const PanelPointerEvent &e) {
-        routeToView(e);
-        followTooltip(e);
-        switch (e.kind) {
-        case PanelPointerEvent::Kind::press:
-            if (e.button == 1)
-                input_.pressOnPanel(e.timestamp);
-            break;
-        case PanelPointerEvent::Kind::move:
-            input_.pointerMoved(IslandInput::MoveReport::panel);
-            break;
-        case PanelPointerEvent::Kind::leave:
-            if (e.toUnseenSurface)
-                input_.pointerLeftUnseen();  // onto another program's window, through XWayland
-            else
-                input_.pointerMoved(IslandInput::MoveReport::panel);
-            break;
-        case PanelPointerEvent::Kind::release:
-            break;  // the pointer monitor reports every release, over the panel or not
+    input_.mouseLocation = [this] { return pointer_->position(); };
+    input_.anyButtonHeld = [this] { return pointer_->anyButtonHeld(); };
+    // The island view hears what reached the panel (only over the island: elsewhere the pointer
+    // passes through it) for its controls' hover and clicks and its context menu; the input rules
+    // hear every event, wherever it happened, for the island's hover, presses and clicks outside.
+    monitors_.push_back(pointer_->event.connect([this](const PointerStream::Event &e) {
+        if (e.fromPanel()) {
+            routeToView(e);
+            followTooltip(e);
         }
+        input_.pointer(e);
     }));
     monitors_.push_back(panel_->window().scroll.connect([this](const PanelScrollEvent &e) {
         scrollPhases_.feed(e.timestamp, e.dx, e.dy, e.precise, e.inverted);
@@ -207,30 +193,18 @@ void NotchWindowController::installMonitors()
     }));
 }
 
-void NotchWindowController::onActivity(const PointerActivity &activity)
+void NotchWindowController::routeToView(const PointerStream::Event &e)
 {
-    // Events over other applications may be clicks outside the island; events over the
-    // application's own windows (this panel, the settings window) never are.
-    const bool leftPress = activity.kind == PointerActivity::Kind::press && activity.button == 1;
-    if (activity.kind == PointerActivity::Kind::move)
-        input_.pointerMoved(IslandInput::MoveReport::monitor);
-    else
-        input_.pointerMoved(leftPress && !activity.overOwnWindow);
-    if (activity.kind == PointerActivity::Kind::release && activity.button == 1)
-        input_.leftReleased(activity.timestamp);
-}
-
-void NotchWindowController::routeToView(const PanelPointerEvent &e)
-{
-    const QPointF local = e.position / panel_->scale();
+    using Kind = PointerStream::Event::Kind;
+    const QPointF local = e.panelPosition / panel_->scale();
     kit::PointerEvent event;
     switch (e.kind) {
-    case PanelPointerEvent::Kind::move: event = kit::PointerEvent::move(local); break;
-    case PanelPointerEvent::Kind::press: event = kit::PointerEvent::press(local, qtButton(e.button)); break;
-    case PanelPointerEvent::Kind::release: event = kit::PointerEvent::release(local, qtButton(e.button)); break;
-    case PanelPointerEvent::Kind::leave: event = kit::PointerEvent::leave(); break;
+    case Kind::move: event = kit::PointerEvent::move(local); break;
+    case Kind::press: event = kit::PointerEvent::press(local, qtButton(e.button)); break;
+    case Kind::release: event = kit::PointerEvent::release(local, qtButton(e.button)); break;
+    case Kind::leave: event = kit::PointerEvent::leave(); break;
     }
-    const bool button = e.kind == PanelPointerEvent::Kind::press || e.kind == PanelPointerEvent::Kind::release;
+    const bool button = e.kind == Kind::press || e.kind == Kind::release;
     if (button && event.button == Qt::NoButton)
         return;  // a button the view knows nothing of
     event.globalPosition = panel_->frame().topLeft() + local;
@@ -242,7 +216,7 @@ void NotchWindowController::showRestingPointerToView()
     // The view hears the pointer from the panel, and a panel that grows under a resting pointer
     // reports nothing until it moves: the view is told where it rests, so that its controls' hover
     // and the cursor follow the new shape at once.
-    if (!monitor_ || input_.anyButtonHeld())
+    if (!pointer_ || input_.anyButtonHeld())
         return;
     const QPointF at = input_.mouseLocation();
     if (!input_.islandRect().contains(at))
@@ -252,7 +226,7 @@ void NotchWindowController::showRestingPointerToView()
     tree_.handlePointer(event);
 }
 
-void NotchWindowController::followTooltip(const PanelPointerEvent &e)
+void NotchWindowController::followTooltip(const PointerStream::Event &e)
 {
     auto hide = [this] {
         tooltipRest_.cancel();
@@ -261,11 +235,11 @@ void NotchWindowController::followTooltip(const PanelPointerEvent &e)
             panel_->window().hideTooltip();
         }
     };
-    if (e.kind != PanelPointerEvent::Kind::move) {
+    if (e.kind != PointerStream::Event::Kind::move) {
         hide();
         return;
     }
-    const QPointF pixel = e.position;
+    const QPointF pixel = e.panelPosition;
     const std::optional<QString> text = tree_.tooltipAt(pixel / panel_->scale());
     if (tooltipShown_ && text != tooltipShown_)
         hide();
@@ -352,13 +326,6 @@ void NotchWindowController::writeLayerTree(const std::string &path) const
     LayerDump::write(&tree_, path);
 }
 
-QPointF NotchWindowController::toPoints(QPointF pixel) const
-{
-    if (!screen_ || screen_->scale <= 0)
-        return pixel;
-    return screen_->frame.topLeft() + (pixel - screen_->pixelFrame.topLeft()) / screen_->scale;
-}
-
 void NotchWindowController::reposition()
 {
     Screens &screens = services_.screens ? *services_.screens : vesk::screens();
@@ -372,6 +339,8 @@ void NotchWindowController::reposition()
         return;
     screen_ = found;
     placedStyle_ = style_;
+    if (pointer_)
+        pointer_->setScreen(*found);
     input_.setScreen(found->frame);
     model_->updateNotch(*found, style_, /*staged*/ true);
     const QRectF frame(found->frame.center().x() - NotchPanel::width / 2, found->frame.top(), NotchPanel::width,
@@ -460,7 +429,7 @@ void NotchWindowController::close()
         return;
     isClosed_ = true;
     monitors_.clear();
-    monitor_.reset();
+    pointer_.reset();
     scrollPhases_.cancel();
     sizeTracking_.cancel();
     model_->close(false);

@@ -9,6 +9,7 @@
 #include "Kit/Tree.h"
 #include "Base/Observed.h"
 #include "Platform/PointerMonitor.h"
+#include "Platform/PointerStream.h"
 #include "Platform/Screens.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     struct Services {
         Screens *screens;  // the installed service when null
         std::function<std::unique_ptr<PanelWindow>()> makeWindow;
+        // The desktop's pointer monitor, merged with the panel's own events into the island's one
+        // pointer stream; it may make none (the panel's events are then all there is).
         std::function<std::unique_ptr<PointerMonitor>()> makeMonitor;
         // Haptics of the island the user touches; the island model's performer when empty.
         std::function<void(HapticPattern)> performHaptic;
@@ -115,15 +118,13 @@ private:
     void updateKeyStatus();
     void needsPaint();
     void paint();
-    void routeToView(const PanelPointerEvent &event);
+    void routeToView(const PointerStream::Event &event);
     // Tooltips: shown after the pointer rests over something that has one, hidden on leave,
     // press and when the pointer moves onto something else.
-    void followTooltip(const PanelPointerEvent &event);
+    void followTooltip(const PointerStream::Event &event);
     void showRestingPointerToView();
     void showMenu(const std::vector<kit::MenuItem> &items, QPointF at);
     void installMonitors();
-    void onActivity(const PointerActivity &activity);
-    QPointF toPoints(QPointF pixel) const;
 
     std::shared_ptr<NotchWindowModel> model_;
     RootView rootView_;
@@ -140,7 +141,7 @@ private:
     std::vector<Connection> viewConnections_;
     IslandInput input_;
     ScrollPhaseSynthesizer scrollPhases_;
-    std::unique_ptr<PointerMonitor> monitor_;
+    std::unique_ptr<PointerStream> pointer_;
     std::vector<Connection> monitors_;
     ObservationTracking sizeTracking_;
     WorkItem sizeStep_;

@@ -43,6 +43,17 @@ protected:
         time.advance(0.1);
         input.leftReleased();
     }
+    // An event of the pointer stream: over the panel, over another window of the application, or
+    // over another program's window.
+    enum class Over { panel, ownWindow, elsewhere };
+    static PointerStream::Event event(PointerStream::Event::Kind kind, int button = 0, Over over = Over::panel)
+    {
+        PointerStream::Event e{kind, button};
+        e.overPanel = over == Over::panel;
+        e.overOwnWindow = over != Over::elsewhere;
+        return e;
+    }
+    static PointerStream::Event panelMove() { return event(PointerStream::Event::Kind::move); }
 
     VirtualTime time;
     FakeIslandModel model;
@@ -109,31 +120,32 @@ TEST_F(IslandInputTest, IslandBoundsAreWhatIsDrawnWithoutTheHoverMargins)
 
 TEST_F(IslandInputTest, APointerGoneToAnUnseenSurfaceIsOffTheIslandUntilSeenAgain)
 {
-    using From = IslandInput::MoveReport;
-    input.pointerMoved(From::panel);
+    input.pointer(panelMove());
     EXPECT_THAT(model.take(), ElementsAre("hover"));
     // It left for another program's window that the display server cannot see, which goes on
     // reporting the last place it saw, over the island.
-    input.pointerLeftUnseen();
+    PointerStream::Event unseen{PointerStream::Event::Kind::leave};
+    unseen.toUnseenSurface = true;
+    input.pointer(unseen);
     EXPECT_THAT(model.take(), ElementsAre("unhover"));
     input.pointerMoved(false);
-    input.pointerMoved(From::monitor);
+    input.pointer(PointerStream::Event{});  // the desktop's report of the same place
     EXPECT_THAT(model.take(), ElementsAre("unhover", "unhover")) << "the stale place is not over the island";
 
     // Back over the panel where it left.
-    input.pointerMoved(From::panel);
+    input.pointer(panelMove());
     EXPECT_THAT(model.take(), ElementsAre("hover"));
     // Or pressing on it before any move is reported: a click that opens.
-    input.pointerLeftUnseen();
+    input.pointer(unseen);
     model.take();
     click();
     time.advance(1);
     EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "unpressed", "open default"));
-    input.pointerLeftUnseen();
+    input.pointer(unseen);
     model.take();
     // Or seen anywhere else first.
     mouse = QPointF(730, 12);
-    input.pointerMoved(From::monitor);
+    input.pointer(PointerStream::Event{});
     EXPECT_THAT(model.take(), ElementsAre("hover"));
 }
 
@@ -147,31 +159,6 @@ TEST_F(IslandInputTest, PointerOverTheIslandHovers)
     EXPECT_THAT(model.take(), ElementsAre("unhover"));
     input.pointerMoved(false);
     EXPECT_THAT(model.take(), ElementsAre("unhover")) << "each move is decided again";
-}
-
-TEST_F(IslandInputTest, AMoveReportedByThePanelAndTheMonitorIsHandledOnce)
-{
-    using From = IslandInput::MoveReport;
-    input.pointerMoved(From::panel);
-    input.pointerMoved(From::monitor);
-    EXPECT_THAT(model.take(), ElementsAre("hover"));
-
-    // The monitor first this time, and a move elsewhere in between is a new move.
-    mouse = QPointF(300, 400);
-    input.pointerMoved(From::monitor);
-    input.pointerMoved(From::panel);
-    mouse = QPointF(720, 10);
-    input.pointerMoved(From::panel);
-    EXPECT_THAT(model.take(), ElementsAre("unhover", "hover"));
-
-    // Reports from one source are each a move (a touchpad stroke reports without moving the
-    // pointer), and a matched pair does not swallow the next report.
-    mouse = QPointF(300, 400);
-    input.pointerMoved(From::monitor);
-    input.pointerMoved(From::monitor);
-    input.pointerMoved(From::panel);
-    input.pointerMoved(From::monitor);
-    EXPECT_THAT(model.take(), ElementsAre("unhover", "unhover", "unhover"));
 }
 
 // The panel's hit area is the island's rectangle: the panel takes the pointer there before the
@@ -225,6 +212,39 @@ TEST_F(IslandInputTest, QuickClickOpensAfterHoldingThePressedLook)
     EXPECT_THAT(model.take(), ElementsAre("hover", "pressed"));
     time.advance(0.002);
     EXPECT_THAT(model.take(), ElementsAre("unpressed", "open default"));
+}
+
+TEST_F(IslandInputTest, EachEventOfThePointerStreamIsOneDecision)
+{
+    using Kind = PointerStream::Event::Kind;
+    // A left click on the panel: pressed, then opened on the quick release.
+    input.pointer(event(Kind::press, 1));
+    time.advance(0.1);
+    input.pointer(event(Kind::release, 1));
+    time.advance(0.1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "pressed", "hover", "unpressed", "open default"));
+
+    // A right click on the panel is no press of the island's; a middle release ends nothing.
+    input.pointer(event(Kind::press, 3));
+    input.pointer(event(Kind::press, 1));
+    input.pointer(event(Kind::release, 2));
+    time.advance(1);
+    EXPECT_THAT(model.take(), ElementsAre("hover", "hover", "pressed", "hover"));
+    EXPECT_TRUE(model.read.isPressed);
+    input.pointer(event(Kind::release, 1));
+    EXPECT_THAT(model.take(), ElementsAre("hover", "unpressed")) << "held a second: a long press";
+
+    // Left presses beside the island: on another window of the application nothing closes, on
+    // another program's window the island closes; a right press there closes nothing.
+    mouse = QPointF(300, 400);
+    input.pointer(event(Kind::press, 1, Over::ownWindow));
+    input.pointer(event(Kind::press, 3, Over::elsewhere));
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "unhover"));
+    input.pointer(event(Kind::press, 1, Over::elsewhere));
+    EXPECT_THAT(model.take(), ElementsAre("unhover", "close"));
+    // Nothing was pressed, so its release ends nothing.
+    input.pointer(event(Kind::release, 1, Over::elsewhere));
+    EXPECT_THAT(model.take(), ElementsAre("unhover"));
 }
 
 TEST_F(IslandInputTest, LongPressOrReleaseOutsideOpensNothing)

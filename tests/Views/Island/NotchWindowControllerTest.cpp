@@ -322,6 +322,46 @@ TEST_F(NotchWindowControllerTest, APointerThatLeavesBetweenAQuickReleaseAndTheOp
     }
 }
 
+TEST_F(NotchWindowControllerTest, AClickOnThePanelReachesTheIslandOnceInTheXServersOrder)
+{
+    auto controller = make(1);
+    time.flush();
+    model.take();
+    // The root's raw copy of each press and release comes before the panel's.
+    pointer->setPosition(QPointF(720, 10));
+    pointer->press(1, 7.0, /*overOwnWindow*/ true);
+    window->pointer({PanelPointerEvent::Kind::press, 1, QPointF(380, 10), 7.0});
+    EXPECT_TRUE(model.read.isPressed);
+    pointer->release(1, 7.1, true);
+    window->pointer({PanelPointerEvent::Kind::release, 1, QPointF(380, 10), 7.1});
+    time.advance(1);
+    EXPECT_THAT(model.take(), ::testing::ElementsAre("pressed", "hover", "unpressed", "open default"));
+}
+
+TEST_F(NotchWindowControllerTest, WithoutADesktopMonitorThePanelsEventsAreAllThereIs)
+{
+    // As on Wayland: the panel hears the pointer over itself alone.
+    NotchWindowController::Services services{&screens,
+                                             test::makingInto(window),
+                                             [] { return std::unique_ptr<PointerMonitor>(); },
+                                             {}};
+    auto controller = std::make_unique<NotchWindowController>(
+        std::shared_ptr<FakeWindowModel>(modelOwner), [this] { return model.view(); }, 1, IslandStyle::notch, services);
+    time.flush();
+    model.take();
+    window->pointer({PanelPointerEvent::Kind::move, 0, QPointF(380, 10), 1.0});
+    window->pointer({PanelPointerEvent::Kind::press, 1, QPointF(380, 10), 1.1});
+    window->pointer({PanelPointerEvent::Kind::release, 1, QPointF(380, 10), 1.2});
+    time.advance(1);
+    EXPECT_THAT(model.take(), ::testing::ElementsAre("hover", "pressed", "hover", "unpressed", "open default"));
+    // Gone from the panel, the pointer is off the island, also when its size changes.
+    window->pointer({PanelPointerEvent::Kind::leave, 0, QPointF(380, 10), 1.3});
+    EXPECT_THAT(model.take(), Contains("unhover"));
+    model.observedSize = QSizeF(300, 40);
+    time.flush();
+    EXPECT_THAT(model.take(), ::testing::Not(Contains("hover")));
+}
+
 TEST_F(NotchWindowControllerTest, TouchpadStrokeOnThePanelStepsTheIsland)
 {
     auto controller = make(1);
