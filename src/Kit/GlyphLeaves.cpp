@@ -271,8 +271,6 @@ void TextSpec::describe(const Node &node, QString &out) const
         out += QStringLiteral(" alpha=") + num(c.a);
 }
 
-bool TextSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
-
 Element Text(const QString &text) { return make<TextSpec>(text, std::nullopt, std::nullopt); }
 Element Text(const QString &text, const Font &font, std::optional<Color> color) { return make<TextSpec>(text, font, color); }
 Element MultilineText(const QString &text) { return make<TextSpec>(text, std::nullopt, std::nullopt, true); }
@@ -369,8 +367,6 @@ void SymbolSpec::describe(const Node &, QString &out) const
     if (!hasSymbol(name))
         out += QStringLiteral(" missing");
 }
-
-bool SymbolSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
 
 namespace {
 

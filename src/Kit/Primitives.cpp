@@ -46,6 +46,11 @@ QString num(double v) { return QString::number(std::round(v * 1000) / 1000); }
 
 using namespace leaf;
 
+bool LeafSpec::containsPoint(const Node &node, QPointF local) const
+{
+    return QRectF(QPointF(0, 0), node.size()).contains(local);
+}
+
 // ---- Shapes -------------------------------------------------------------------------------------
 
 bool ShapeSpec::sameProperties(const Spec &other) const
@@ -242,8 +247,6 @@ void ImageSpec::describe(const Node &, QString &out) const
 
 Element Image(const QImage &image, ImageOptions options) { return make<ImageSpec>(image, options); }
 
-bool ImageSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
-
 // ---- Custom painters ----------------------------------------------------------------------------
 
 bool PainterSpec::sameProperties(const Spec &other) const
@@ -286,8 +289,6 @@ void PainterSpec::describe(const Node &node, QString &out) const
         out += QStringLiteral(" values=(") + v.join(u',') + u')';
     }
 }
-
-bool PainterSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
 
 Element Painter(AnyValue key, std::vector<double> values, PainterFn paint, std::optional<QSizeF> idealSize,
                 PainterInk ink)
