@@ -86,111 +86,27 @@ public:
     // `shows`: nothing around it fades it out or hides it.
     Seen visit(const Node &node, const QTransform &parent, bool ancestorDirty, const QRectF &clip, bool shows)
     {
-        const bool showsAround = shows;
-        DrawnRecord &record = node.drawn;
         // A still subtree in which nothing changed since covers what it covered, and adds no damage
         // and no layer: the full walk below would find every node in it unchanged.
-        if (!ancestorDirty && record.known && record.still && node.subtreeChangedAt() <= since_)
-            return {record.device, false, true};
-        const bool moving = node.isAnimating();
-        const bool dirty = !record.known || record.moving || moving || node.changedAt() > since_;
-        const bool fresh = dirty || ancestorDirty;
-
-        const Spec &spec = node.spec();
-        const QRectF f = node.frame();
-        QTransform own = QTransform::fromTranslate(f.x(), f.y()) * parent;
-        // Most nodes never came in nor go: the question is asked of those only.
-        const std::optional<TransitionEffect> shown = node.hasProp(Prop::appear) ? shownTransition(node) : std::nullopt;
-        if (shown)
-            own = transitionTransform(*shown, f.size()) * own;
-        // What is faded out or hidden draws nothing, whatever moves inside.
-        shows = shows && !spec.drawsNothing(node) && !(shown && shown->opacity <= layerLimits::invisible);
-        if (!shows && record.known && record.hidden) {
-            // Hidden now and at the last paint, when all of it was found to draw nothing: what it
-            // draws has not changed, whatever moves inside, so it adds nothing and spreads nothing
-            // through a blur around it (a page faded out while its bars loop is not walked).
+        if (stillSince(node, ancestorDirty))
+            return {node.drawn.device, false, true};
+        Visit v = enter(node, parent, ancestorDirty, shows);
+        // Hidden now and at the last paint: what it draws has not changed, whatever moves inside,
+        // so it adds nothing and spreads nothing through a blur around it (a page faded out while
+        // its bars loop is not walked).
+        if (staysHidden(v))
             return {QRectF(), false, false};
-        }
-        // The outermost loops go into the plan with what this walk handed them; anything else
-        // that changed, or a layer or transition above a loop, leaves no plan.
-        const bool outermostLoop = plan_ && loopDepth_ == 0 && node.runningLoops();
-        if (plan_ && loopDepth_ == 0) {
-            if (outermostLoop && !ancestorDirty && layeredAncestors_ == 0)
-                plan_->loops.push_back({&node, parent, clip, showsAround});
-            else if (dirty || ancestorDirty)
-                planSpoilt_ = true;
-        }
-        const Nesting nesting(*this, outermostLoop);
-        // Most content sits where its node does: no product of matrices for it.
-        const QTransform content = spec.contentTransform(node);
-        const QTransform inner = content.type() == QTransform::TxNone ? own : content * own;
-        const bool clips = spec.clipShape() != nullptr;
-        const QRectF within = clips ? clip.intersected(onDevice(own, grown(QRectF(QPointF(0, 0), f.size()), 1))) : clip;
-        // A curved clip is made alike only where the repainted region holds all of it.
-        const bool curvedClip = shows && clips && clipIsCurved(node, own);
-        if (curvedClip)
-            pushWhole({onDevice(own, QRectF(QPointF(0, 0), f.size())), &node, own});
-        const Layering layering = shows ? spec.layering(node) : Layering{};
-        const Layering transition = shows && shown ? transitionLayering(node, *shown) : Layering{};
-        const bool layered = layering.layered;
-        const bool layersChildren = layered || transition.layered;
-        if (commit_ && layered)
-            spec.noteTracked(node);
-
-        QRectF device;
-        bool changed = dirty;
-        bool still = !node.hasLoops();
-        layeredAncestors_ += layersChildren;
-        for (const auto &c : node.children()) {
-            const Seen seen = visit(*c, inner, fresh, within, shows);
-            device = unite(device, seen.device);
-            changed = changed || seen.changed;
-            still = still && seen.still;
-        }
-        layeredAncestors_ -= layersChildren;
-        still = still && !curvedClip;
-        if (!changed && !ancestorDirty) {
-            // Nothing here changed: it covers what it covered.
-            if (layered && layering.madeWhole) {
-                const QRectF layer = withEffects(node, own, inner, QRectF(), layering, transition);
-                pushLayer(layer);
-                if (layering.redrawn)
-                    add(layer);
-                still = false;
-            }
-            if (commit_)
-                record.still = still;
-            return {record.device, false, still};
-        }
-        if (shows) {
-            if (node.children().empty())
-                device = spec.inkUnbounded() ? everywhere : grown(onDevice(own, spec.leafInk(node)), 1);
-            device = withEffects(node, own, inner, device, layering, transition);
-            // A layer made whole is made as in a full repaint: clips around it ignored, so that its
-            // origin, and so its reduced pixels, are the same. A shadow's content and a kept subtree
-            // not yet kept are drawn as usual, pixel for pixel, outside it.
-            if ((layered && layering.madeWhole) || transition.madeWhole)
-                pushLayer(withEffects(node, own, inner, QRectF(), layering, transition));
-            device = device.intersected(clip);
-        } else {
-            device = QRectF();
-        }
-        // A blur or shadow spreads what changes inside it (a halo, the shadow of what moved): all
-        // of it is repainted, where it was and where it is, also once it spreads nothing more (its
-        // content gone or faded out).
-        const bool spreadsNow = layered && layering.spreads;
-        const bool spreads = spreadsNow || (layered && layering.redrawn) || (record.known && record.spread);
-        if ((dirty || spreads) && !ancestorDirty)
-            add(record.known ? unite(record.device, device) : device);
-        if (commit_) {
-            record.known = true;
-            record.moving = moving;
-            record.device = device;
-            record.still = false;
-            record.hidden = !shows;
-            record.spread = spreadsNow;
-        }
-        return {device, changed, false};
+        const Nesting nesting(*this, planLoop(v, parent, clip, shows));
+        placeContent(v, clip);
+        findLayers(v);
+        const Seen inside = visitChildren(v);
+        if (!inside.changed && !ancestorDirty)
+            return coveredAsBefore(v, inside.still);
+        const QRectF device = drawnNow(v, inside.device, clip);
+        addDamage(v, device);
+        if (commit_)
+            commitRecord(v, device);
+        return {device, inside.changed, false};
     }
 
     // Layers damage must make whole, found by an earlier walk.
@@ -225,6 +141,165 @@ public:
     }
 
 private:
+    // What a visit finds of its node on the way in, and what its steps hand each other.
+    struct Visit {
+        const Node &node;
+        const Spec &spec;
+        bool ancestorDirty;  // something around it changed: its drawing is found again
+        bool moving;         // an animation or loop moves it now
+        bool dirty;          // it changed in itself, moves, or moved at the last paint
+        QSizeF size;
+        QTransform own;      // its coordinates to the device, through its transition
+        std::optional<TransitionEffect> shown;
+        bool shows;          // neither it nor anything around it fades it out or hides it
+        QTransform inner = {};  // its content's coordinates to the device
+        QRectF within = {};     // the device rectangle its clip and those around it leave
+        bool curvedClip = false;
+        Layering layering = {};
+        Layering transition = {};
+    };
+
+    // Whether the node is a still subtree in which nothing changed since the last tracked paint.
+    bool stillSince(const Node &node, bool ancestorDirty) const
+    {
+        const DrawnRecord &record = node.drawn;
+        return !ancestorDirty && record.known && record.still && node.subtreeChangedAt() <= since_;
+    }
+
+    // Where the node is on the device, whether it changed and whether it shows.
+    Visit enter(const Node &node, const QTransform &parent, bool ancestorDirty, bool shows) const
+    {
+        const DrawnRecord &record = node.drawn;
+        const bool moving = node.isAnimating();
+        const bool dirty = !record.known || record.moving || moving || node.changedAt() > since_;
+        const Spec &spec = node.spec();
+        const QRectF f = node.frame();
+        QTransform own = QTransform::fromTranslate(f.x(), f.y()) * parent;
+        // Most nodes never came in nor go: the question is asked of those only.
+        const std::optional<TransitionEffect> shown = node.hasProp(Prop::appear) ? shownTransition(node) : std::nullopt;
+        if (shown)
+            own = transitionTransform(*shown, f.size()) * own;
+        // What is faded out or hidden draws nothing, whatever moves inside.
+        shows = shows && !spec.drawsNothing(node) && !(shown && shown->opacity <= layerLimits::invisible);
+        return {node, spec, ancestorDirty, moving, dirty, f.size(), own, shown, shows};
+    }
+
+    // Whether the node is hidden now and was at the last paint, when all of it was found to draw
+    // nothing.
+    static bool staysHidden(const Visit &v) { return !v.shows && v.node.drawn.known && v.node.drawn.hidden; }
+
+    // The outermost loops go into the plan with what this walk handed them; anything else that
+    // changed, or a layer or transition above a loop, leaves no plan. Whether the node is one.
+    bool planLoop(const Visit &v, const QTransform &parent, const QRectF &clip, bool showsAround)
+    {
+        if (!plan_ || loopDepth_ != 0)
+            return false;
+        const bool outermostLoop = v.node.runningLoops() != nullptr;
+        if (outermostLoop && !v.ancestorDirty && layeredAncestors_ == 0)
+            plan_->loops.push_back({&v.node, parent, clip, showsAround});
+        else if (v.dirty || v.ancestorDirty)
+            planSpoilt_ = true;
+        return outermostLoop;
+    }
+
+    // Where its content is drawn and what clips it; a curved clip is a part damage makes whole.
+    void placeContent(Visit &v, const QRectF &clip)
+    {
+        // Most content sits where its node does: no product of matrices for it.
+        const QTransform content = v.spec.contentTransform(v.node);
+        v.inner = content.type() == QTransform::TxNone ? v.own : content * v.own;
+        const bool clips = v.spec.clipShape() != nullptr;
+        v.within = clips ? clip.intersected(onDevice(v.own, grown(QRectF(QPointF(0, 0), v.size), 1))) : clip;
+        // A curved clip is made alike only where the repainted region holds all of it.
+        v.curvedClip = v.shows && clips && clipIsCurved(v.node, v.own);
+        if (v.curvedClip)
+            pushWhole({onDevice(v.own, QRectF(QPointF(0, 0), v.size)), &v.node, v.own});
+    }
+
+    // The layers it draws its content and itself through now.
+    void findLayers(Visit &v) const
+    {
+        v.layering = v.shows ? v.spec.layering(v.node) : Layering{};
+        v.transition = v.shows && v.shown ? transitionLayering(v.node, *v.shown) : Layering{};
+        if (commit_ && v.layering.layered)
+            v.spec.noteTracked(v.node);
+    }
+
+    // What the children cover now, whether anything in the subtree changed or moves, and whether
+    // all of it holds still.
+    Seen visitChildren(const Visit &v)
+    {
+        Seen inside{QRectF(), v.dirty, !v.node.hasLoops()};
+        const bool layersChildren = v.layering.layered || v.transition.layered;
+        layeredAncestors_ += layersChildren;
+        for (const auto &c : v.node.children()) {
+            const Seen seen = visit(*c, v.inner, v.dirty || v.ancestorDirty, v.within, v.shows);
+            inside.device = unite(inside.device, seen.device);
+            inside.changed = inside.changed || seen.changed;
+            inside.still = inside.still && seen.still;
+        }
+        layeredAncestors_ -= layersChildren;
+        inside.still = inside.still && !v.curvedClip;
+        return inside;
+    }
+
+    // Nothing here changed: it covers what it covered; a layer made whole is still one.
+    Seen coveredAsBefore(const Visit &v, bool still)
+    {
+        if (v.layering.layered && v.layering.madeWhole) {
+            const QRectF layer = withEffects(v.node, v.own, v.inner, QRectF(), v.layering, v.transition);
+            pushLayer(layer);
+            if (v.layering.redrawn)
+                add(layer);
+            still = false;
+        }
+        if (commit_)
+            v.node.drawn.still = still;
+        return {v.node.drawn.device, false, still};
+    }
+
+    // What the node draws now on the device (its children's drawing `content`, or its own ink for
+    // a leaf), through its effects and cut to the clips around it.
+    QRectF drawnNow(const Visit &v, QRectF content, const QRectF &clip)
+    {
+        if (!v.shows)
+            return QRectF();
+        if (v.node.children().empty())
+            content = v.spec.inkUnbounded() ? everywhere : grown(onDevice(v.own, v.spec.leafInk(v.node)), 1);
+        content = withEffects(v.node, v.own, v.inner, content, v.layering, v.transition);
+        // A layer made whole is made as in a full repaint: clips around it ignored, so that its
+        // origin, and so its reduced pixels, are the same. A shadow's content and a kept subtree
+        // not yet kept are drawn as usual, pixel for pixel, outside it.
+        if ((v.layering.layered && v.layering.madeWhole) || v.transition.madeWhole)
+            pushLayer(withEffects(v.node, v.own, v.inner, QRectF(), v.layering, v.transition));
+        return content.intersected(clip);
+    }
+
+    // A blur or shadow spreads what changes inside it (a halo, the shadow of what moved).
+    static bool spreadsNow(const Visit &v) { return v.layering.layered && v.layering.spreads; }
+
+    // What changed here is repainted where it was and where it is; all of a layer that spreads,
+    // also once it spreads nothing more (its content gone or faded out).
+    void addDamage(const Visit &v, const QRectF &device)
+    {
+        const DrawnRecord &record = v.node.drawn;
+        const bool spreads = spreadsNow(v) || (v.layering.layered && v.layering.redrawn) || (record.known && record.spread);
+        if ((v.dirty || spreads) && !v.ancestorDirty)
+            add(record.known ? unite(record.device, device) : device);
+    }
+
+    // What the node draws now becomes what the next walk compares with.
+    void commitRecord(const Visit &v, const QRectF &device) const
+    {
+        DrawnRecord &record = v.node.drawn;
+        record.known = true;
+        record.moving = v.moving;
+        record.device = device;
+        record.still = false;
+        record.hidden = !v.shows;
+        record.spread = spreadsNow(v);
+    }
+
     static QRect pixels(const QRectF &device) { return device.toAlignedRect().adjusted(-1, -1, 1, 1); }
 
     // Whether painting `damage` gives the clip's pixels as a whole repaint does: none of it holds

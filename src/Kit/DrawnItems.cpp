@@ -117,48 +117,6 @@ public:
 
 }  // namespace
 
-// ---- What each kind shows -----------------------------------------------------------------------
-
-bool TextSpec::describeItem(const Node &node, DrawnItem &item) const
-{
-    item.kind = DrawnItem::Kind::text;
-    item.text = shownText(node);
-    return true;
-}
-
-bool SymbolSpec::describeItem(const Node &node, DrawnItem &item) const
-{
-    item.kind = DrawnItem::Kind::symbol;
-    item.text = name;
-    item.tintAlpha = tintAlpha(node);
-    return true;
-}
-
-bool ControlSpec::describeItem(const Node &, DrawnItem &item) const
-{
-    item.kind = DrawnItem::Kind::control;
-    return true;
-}
-
-void LabelSpec::nameControl(ControlNames &names) const
-{
-    if (isAccessibility && !names.hasLabel) {
-        names.label = text;
-        names.hasLabel = true;
-    } else if (!isAccessibility && !names.hasDebugName) {
-        names.debugName = text;
-        names.hasDebugName = true;
-    }
-}
-
-void TooltipSpec::nameControl(ControlNames &names) const
-{
-    if (!names.hasTooltip) {
-        names.tooltip = text;
-        names.hasTooltip = true;
-    }
-}
-
 std::vector<DrawnItem> drawnItems(const Tree &tree)
 {
     Walker walker;

@@ -115,27 +115,22 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
     const QColor tint = Color{color.r, color.g, color.b, alpha}.toQColor();
     // While nothing inside changes or moves, the shadow drawn last time is still right. One drawn
     // while something inside moved is not kept: loops that stop (a window hidden after a picture
-    // of it was taken) change nothing that a change stamp would show.
-    struct Cache {
-        bool still = false;
-        uint64_t version = 0;
-        QTransform world;
-        double r = -1, alpha = -1;
-        QPointF shift;
-        QRectF target;
-        QImage picture;
-    };
-    const auto cache = sharedViewState<Cache>(node);
+    // of it was taken) change nothing that a change stamp would show. It is kept where every
+    // effect keeps its layer (LayerCache), at the device rectangle it covers (`pixels`).
+    if (!node.layerCache)
+        node.layerCache = std::make_unique<LayerCache>();
+    LayerCache &cache = *node.layerCache;
+    const std::vector<double> params = {r, alpha, shift.x(), shift.y()};
     const QTransform world = ctx.painter.worldTransform();
-    if (!cache->picture.isNull() && cache->still && cache->world == world && cache->r == r && cache->alpha == alpha
-        && cache->shift == shift && subtreeSettledSince(node, cache->version)) {
+    if (!cache.picture.isNull() && cache.valid && cache.world == world && cache.params == params
+        && subtreeSettledSince(node, cache.version)) {
         // Kept at device resolution, stretched as its first frame was, so showing it again is a
         // plain copy of the same pixels.
-        if (cache->picture.size() != cache->target.size().toSize())
-            cache->picture = enlarged(cache->picture, cache->target.size().toSize());
+        if (cache.picture.size() != cache.pixels.size())
+            cache.picture = enlarged(cache.picture, cache.pixels.size());
         ctx.painter.save();
         ctx.painter.resetTransform();
-        ctx.painter.drawImage(cache->target.topLeft(), cache->picture);
+        ctx.painter.drawImage(cache.pixels.topLeft(), cache.picture);
         ctx.painter.restore();
         ctx.paintChildren(node);
         return;
@@ -145,7 +140,7 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
     // content itself is then painted as usual on top.
     const double sigma = r * std::sqrt(std::abs(world.determinant()));
     const int reduction = blurReduction(sigma);
-    cache->picture = QImage();
+    cache.picture = QImage();
     const auto drawShifted = [&](PaintContext &c) {
         c.painter.translate(shift);
         c.paintChildren(node);
@@ -157,20 +152,20 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
             p.fillRect(layer.rect(), tint);
         }
         gaussianBlur(layer, r * deviceScale);
-        cache->picture = layer;
+        cache.picture = layer;
     };
+    QRectF drawnAt = cache.pixels;
     paintLayer(ctx, {.bounds = bounds,
                      .content = drawShifted,
                      .process = tintAndBlur,
                      .reduction = reduction,
-                     .drawnAt = &cache->target,
+                     .drawnAt = &drawnAt,
                      .reach = 3 * sigma});
-    cache->still = !subtreeAnimating(node);
-    cache->version = node.tree().changeStamp();
-    cache->world = world;
-    cache->r = r;
-    cache->alpha = alpha;
-    cache->shift = shift;
+    cache.valid = !subtreeAnimating(node);
+    cache.version = node.tree().changeStamp();
+    cache.world = world;
+    cache.params = params;
+    cache.pixels = drawnAt.toRect();
     ctx.paintChildren(node);
 }
 

@@ -7,11 +7,7 @@
 #include "Kit/EffectNodes.h"
 #include "Kit/Layout.h"
 #include "Kit/Modifiers.h"
-#include "Kit/Primitives.h"
 #include "Kit/Tree.h"
-#include "Kit/ViewState.h"
-
-#include <QPainterPathStroker>
 
 #include <algorithm>
 #include <cmath>
@@ -27,23 +23,6 @@ QPointF mapFromTree(const Node &node, QPointF p)
         local = parent->spec().toChildCoordinates(*parent, mapFromTree(*parent, p));
     return local - node.frame().topLeft();
 }
-
-bool OpacitySpec::allowsHits(const Node &node) const { return node.value(Prop::opacity, 1) > 0.001; }
-
-bool ShapeSpec::containsPoint(const Node &node, QPointF local) const
-{
-    const QPainterPath path = shape.path(QRectF(QPointF(0, 0), node.size()), presentedData(node, shape.data.size()));
-    if (!stroke)
-        return path.contains(local);
-    QPainterPathStroker stroker;
-    stroker.setWidth(stroke->width);
-    return stroker.createStroke(path).contains(local);
-}
-
-bool TextSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
-bool SymbolSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
-bool ImageSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
-bool PainterSpec::containsPoint(const Node &node, QPointF local) const { return QRectF(QPointF(0, 0), node.size()).contains(local); }
 
 // ---- Hit testing --------------------------------------------------------------------------------
 
@@ -88,84 +67,6 @@ bool Spec::hit(const Node &node, QPointF local, std::vector<Hit> &chain) const
         return true;
     }
     return false;
-}
-
-bool ContentShapeSpec::hit(const Node &node, QPointF local, std::vector<Hit> &chain) const
-{
-    // The content shape decides alone: anywhere in it hits (the innermost child there, or this
-    // node), nowhere else does.
-    if (!containsPoint(node, local))
-        return false;
-    const QPointF inner = toChildCoordinates(node, local);
-    for (auto it = node.children().rbegin(); it != node.children().rend(); ++it)
-        if (hitTestNode(**it, inner, chain))
-            break;
-    chain.push_back({&node, local});
-    return true;
-}
-
-std::vector<const Node *> OverlaySpec::hitOrder(const Node &node) const
-{
-    std::vector<const Node *> order = Spec::hitOrder(node);
-    // The content is drawn over a background, so it is hit first.
-    if (isBackground)
-        std::stable_partition(order.begin(), order.end(), [&](const Node *n) { return n == node.firstLiveChild(); });
-    return order;
-}
-
-// ---- What the handlers do -----------------------------------------------------------------------
-
-void TapSpec::pressEnded(Node &, QPointF local, bool inside, const PressGesture &gesture) const
-{
-    if (inside && !gesture.dragging && fn)
-        fn(local);
-}
-
-void PressSpec::pressBegan(Node &, QPointF local, PressGesture &) const
-{
-    if (fn)
-        fn(true, local);
-}
-
-void PressSpec::pressEnded(Node &, QPointF local, bool, const PressGesture &) const
-{
-    if (fn)
-        fn(false, local);
-}
-
-void DragSpec::pressBegan(Node &, QPointF local, PressGesture &gesture) const
-{
-    // A drag that needs no distance starts at the press: a click is a drag of no length.
-    if (minimumDistance <= 0) {
-        gesture.dragging = true;
-        if (changed)
-            changed({local, local});
-    }
-}
-
-void DragSpec::pressMoved(const Node &node, QPointF treePoint, PressGesture &gesture) const
-{
-    const DragValue value{mapFromTree(node, gesture.start), mapFromTree(node, treePoint)};
-    const QPointF d = treePoint - gesture.start;
-    if (!gesture.dragging && std::hypot(d.x(), d.y()) >= minimumDistance)
-        gesture.dragging = true;
-    if (gesture.dragging && changed)
-        changed(value);
-}
-
-void DragSpec::pressEnded(Node &node, QPointF local, bool, const PressGesture &gesture) const
-{
-    if (gesture.dragging && ended)
-        ended({mapFromTree(node, gesture.start), local});
-}
-
-void ButtonSpec::pressBegan(Node &node, QPointF, PressGesture &) const { setPressed(node, true); }
-
-void ButtonSpec::pressEnded(Node &node, QPointF, bool inside, const PressGesture &) const
-{
-    setPressed(node, false);
-    if (inside && action)
-        action();
 }
 
 // ---- The tree's pointer -------------------------------------------------------------------------
@@ -299,47 +200,6 @@ bool Tree::handlePointer(const PointerEvent &event)
     }
     }
     return false;
-}
-
-// ---- Element API --------------------------------------------------------------------------------
-
-Element Element::allowsHitTesting(bool allowed) const { return make<AllowsHitTestingSpec>(*this, allowed); }
-Element Element::contentShape(AnyShape shape) const { return make<ContentShapeSpec>(*this, std::move(shape)); }
-Element Element::onHover(std::function<void(bool)> handler) const { return make<HoverSpec>(*this, std::move(handler)); }
-Element Element::onTap(std::function<void(QPointF)> handler) const { return make<TapSpec>(*this, std::move(handler)); }
-Element Element::onPress(std::function<void(bool, QPointF)> handler) const { return make<PressSpec>(*this, std::move(handler)); }
-Element Element::onDrag(std::function<void(const DragValue &)> changed, std::function<void(const DragValue &)> ended,
-                        double minimumDistance) const
-{
-    return make<DragSpec>(*this, std::move(changed), std::move(ended), minimumDistance);
-}
-Element Element::cursor(Qt::CursorShape shape) const { return make<CursorSpec>(*this, shape); }
-Element Element::tooltip(const QString &text) const { return make<TooltipSpec>(*this, text); }
-Element Element::contextMenu(std::vector<MenuItem> items) const { return make<ContextMenuSpec>(*this, std::move(items)); }
-Element Element::accessibilityLabel(const QString &text) const { return make<LabelSpec>(*this, text, true); }
-Element Element::debugName(const QString &text) const { return make<LabelSpec>(*this, text, false); }
-
-Element Button(Element label, std::function<void()> action)
-{
-    return make<ButtonSpec>(std::move(label).contentShape(Rectangle()), std::move(action));
-}
-
-Element StyledButtonSpec::evaluateAt(const Node &node, const Env &) const
-{
-    // The pressed state outlives descriptions; reading it here describes the button again when a
-    // press begins or ends.
-    const auto pressed = sharedViewState<vesk::Observed<bool>>(node, false);
-    const bool isPressed = pressed->get();
-    return make<ButtonSpec>(style ? style(label, isPressed) : label, action,
-                            [weak = std::weak_ptr<vesk::Observed<bool>>(pressed)](bool p) {
-                                if (const auto held = weak.lock())
-                                    held->set(p);
-                            });
-}
-
-Element Button(Element label, std::function<void()> action, ButtonStyle style)
-{
-    return make<StyledButtonSpec>(std::move(label), std::move(action), std::move(style));
 }
 
 }  // namespace kit

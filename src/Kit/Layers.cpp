@@ -24,12 +24,9 @@ bool subtreeAnimating(const Node &node)
 
 bool subtreeSettledSince(const Node &node, uint64_t stamp)
 {
-    if (node.changedAt() > stamp || node.isAnimating())
-        return false;
-    for (const auto &c : node.children())
-        if (!subtreeSettledSince(*c, stamp))
-            return false;
-    return true;
+    // Every change stamps the node's ancestors too, so the subtree's latest change is known here
+    // without a walk; only what moves now is looked for inside.
+    return node.subtreeChangedAt() <= stamp && !subtreeAnimating(node);
 }
 
 QRectF layerRect(const QRectF &bounds, const Layering &layering)

@@ -408,6 +408,30 @@ void OverlaySpec::placeChildren(Node &node, QSizeF size, LayoutContext &ctx) con
     placeOverContent(node, size, alignment, ctx);
 }
 
+void OverlaySpec::paint(const Node &node, PaintContext &ctx) const
+{
+    if (!isBackground) {
+        ctx.paintChildren(node);
+        return;
+    }
+    // Decorations first, content last.
+    Node *content = node.firstLiveChild();
+    for (const auto &c : node.children())
+        if (c.get() != content)
+            ctx.paintChild(*c);
+    if (content)
+        ctx.paintChild(*content);
+}
+
+std::vector<const Node *> OverlaySpec::hitOrder(const Node &node) const
+{
+    std::vector<const Node *> order = Spec::hitOrder(node);
+    // The content is drawn over a background, so it is hit first.
+    if (isBackground)
+        std::stable_partition(order.begin(), order.end(), [&](const Node *n) { return n == node.firstLiveChild(); });
+    return order;
+}
+
 // ---- Geometry reader ----------------------------------------------------------------------------
 
 QSizeF GeometryReaderSpec::sizeThatFits(Node &, const Proposal &proposal, LayoutContext &) const

@@ -401,6 +401,8 @@ bool clipIsCurved(const Node &node, const QTransform &toDevice)
     return shape && !(shape->build == Rectangle().build && !shape->fixed && toDevice.type() <= QTransform::TxScale);
 }
 
+bool OpacitySpec::allowsHits(const Node &node) const { return node.value(Prop::opacity, 1) > 0.001; }
+
 bool OpacitySpec::changesPainterStateFor(const Node &node) const { return fadesPartly(node); }
 
 void OpacitySpec::describe(const Node &node, QString &out) const
@@ -435,21 +437,6 @@ void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 }
 
 void ClipSpec::describe(const Node &, QString &out) const { out += QStringLiteral(" shape=") + shape.name; }
-
-void OverlaySpec::paint(const Node &node, PaintContext &ctx) const
-{
-    if (!isBackground) {
-        ctx.paintChildren(node);
-        return;
-    }
-    // Decorations first, content last.
-    Node *content = node.firstLiveChild();
-    for (const auto &c : node.children())
-        if (c.get() != content)
-            ctx.paintChild(*c);
-    if (content)
-        ctx.paintChild(*content);
-}
 
 void HiddenSpec::paint(const Node &node, PaintContext &ctx) const
 {

@@ -5,7 +5,14 @@
 
 namespace kit {
 
-class ShapeSpec final : public Spec {
+// A node without children that draws: a point hits it anywhere in its rectangle, unless its kind
+// says otherwise (a shape hits inside its outline).
+class LeafSpec : public Spec {
+public:
+    bool containsPoint(const Node &node, QPointF local) const override;
+};
+
+class ShapeSpec final : public LeafSpec {
 public:
     ShapeSpec(AnyShape shape, Paint paint, std::optional<StrokeStyle> stroke)
         : shape(std::move(shape)), fillPaint(std::move(paint)), stroke(stroke)
@@ -25,7 +32,7 @@ public:
     std::optional<StrokeStyle> stroke;
 };
 
-class TextSpec final : public Spec {
+class TextSpec final : public LeafSpec {
 public:
     TextSpec(QString text, std::optional<Font> font, std::optional<Color> color, bool multiline = false)
         : text(std::move(text)), font(font), color(color), multiline(multiline)
@@ -39,7 +46,6 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
     bool describeItem(const Node &node, DrawnItem &item) const override;
-    bool containsPoint(const Node &node, QPointF local) const override;
     QRectF leafInk(const Node &node) const override;
     // The line as drawn at the width layout gave it (with its ellipsis when truncated).
     QString shownText(const Node &node) const;
@@ -49,7 +55,7 @@ public:
     bool multiline;  // wraps to its width (MultilineText) instead of keeping to one line
 };
 
-class SymbolSpec final : public Spec {
+class SymbolSpec final : public LeafSpec {
 public:
     SymbolSpec(QString name, double size, Weight weight, std::optional<Color> tint)
         : name(std::move(name)), size(size), weight(weight), tint(tint)
@@ -62,7 +68,6 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     void describe(const Node &node, QString &out) const override;
     bool describeItem(const Node &node, DrawnItem &item) const override;
-    bool containsPoint(const Node &node, QPointF local) const override;
     QRectF leafInk(const Node &node) const override;
     void paintGlyph(const Node &node, const QString &name, PaintContext &ctx) const;
     // The opacity of the tint on screen.
@@ -73,7 +78,7 @@ public:
     std::optional<Color> tint;
 };
 
-class ImageSpec final : public Spec {
+class ImageSpec final : public LeafSpec {
 public:
     ImageSpec(QImage image, ImageOptions options) : image(std::move(image)), options(options) {}
     const char *kind() const override { return "Image"; }
@@ -83,12 +88,11 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
-    bool containsPoint(const Node &node, QPointF local) const override;
     QImage image;
     ImageOptions options;
 };
 
-class PainterSpec final : public Spec {
+class PainterSpec final : public LeafSpec {
 public:
     PainterSpec(AnyValue key, std::vector<double> values, PainterFn fn, std::optional<QSizeF> idealSize, PainterInk ink)
         : key(std::move(key)), values(std::move(values)), fn(std::move(fn)), idealSize(idealSize), ink(std::move(ink))
@@ -102,7 +106,6 @@ public:
     void paint(const Node &node, PaintContext &ctx) const override;
     bool changesPainterState() const override { return true; }
     void describe(const Node &node, QString &out) const override;
-    bool containsPoint(const Node &node, QPointF local) const override;
     // Drawn by hand: it may draw anywhere, unless it says where.
     bool inkUnbounded() const override { return !ink; }
     QRectF leafInk(const Node &node) const override;

@@ -295,3 +295,47 @@ TEST_F(Interaction, AHoveredElementThatGoesAwayHearsTheLeave)
     time.advance(1);
     EXPECT_EQ(inside, 0);
 }
+
+TEST_F(Interaction, EachLeafIsHitInsideWhatItCoversAndAContainerOnlyThroughItsLeaves)
+{
+    // Every leaf framed 20 x 20 in the middle of the tree: a point just inside its rectangle hits
+    // it, one just outside does not.
+    QImage pixels(4, 4, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::red);
+    const std::vector<std::pair<const char *, Element>> leaves = {
+        {"text", Text("Ab")},
+        {"symbol", Symbol("play.fill", 20)},
+        {"image", Image(pixels)},
+        {"painter", Painter(AnyValue::of(1), {}, [](QPainter &, const QRectF &, const std::vector<double> &) {})},
+        {"rectangle", Fill(Color::white())},
+    };
+    for (const auto &[name, leaf] : leaves) {
+        SCOPED_TRACE(name);
+        show(leaf.frame(20, 20));
+        ASSERT_EQ(tree.root()->children().size(), 1u);
+        const QRectF r = tree.root()->children().front()->frameInTree();
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_TRUE(tree.hitsSomething(r.topLeft() + QPointF(0.5, 0.5)));
+        EXPECT_TRUE(tree.hitsSomething(r.bottomRight() - QPointF(0.5, 0.5)));
+        EXPECT_FALSE(tree.hitsSomething({r.left() - 0.5, r.center().y()}));
+        EXPECT_FALSE(tree.hitsSomething({r.center().x(), r.bottom() + 0.5}));
+    }
+
+    // A shape is hit inside its outline only, a stroke along its line only.
+    show(Fill(Circle(), Color::white()).frame(40, 40));
+    EXPECT_TRUE(tree.hitsSomething({50, 50}));
+    EXPECT_FALSE(tree.hitsSomething({32, 32}));  // the square's corner, outside the circle
+    show(Stroke(Rectangle(), Color::white(), {.width = 4}).frame(40, 40));
+    EXPECT_TRUE(tree.hitsSomething({30, 50}));
+    EXPECT_FALSE(tree.hitsSomething({50, 50}));
+
+    // A stack is hit where its leaves are, not in the room between them.
+    show(HStack({.spacing = 20}, Fill(Color::white()).frame(10, 10), Fill(Color::white()).frame(10, 10)));
+    EXPECT_TRUE(tree.hitsSomething({35, 50}));
+    EXPECT_TRUE(tree.hitsSomething({65, 50}));
+    EXPECT_FALSE(tree.hitsSomething({50, 50}));
+    const auto hits = tree.hitTest({35, 50});
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().node, tree.root());
+    EXPECT_STREQ(hits.back().node->spec().kind(), "Shape");
+}
