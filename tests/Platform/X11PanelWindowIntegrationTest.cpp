@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -196,10 +197,9 @@ TEST_F(X11PanelWindowIntegrationTest, AFramesChangedPartsGoToTheServerAsTheOneRe
     XFreeGC(display, gc);
     const QRect top(2, 0, 3, 2), bottom(10, 14, 4, 2);
     panel.drawContent([&](QImage &pixels) {
-        for (const QRect &r : {top, bottom})
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    pixels.setPixel(x, y, 0xffffffffu);
+        QPainter painter(&pixels);
+        painter.fillRect(top, Qt::white);
+        painter.fillRect(bottom, Qt::white);
         return QRegion(top) | QRegion(bottom);
     });
     const std::vector<quint32> shown = windowPixels(display, window);

@@ -11,6 +11,8 @@
 
 #include <wayland-client.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -511,10 +513,9 @@ TEST_F(WaylandPanelWindowFake, EachChangedRectangleOfAFrameIsDamagedOnItsOwn)
     // Two marks at either end of the panel, drawn in one frame.
     const QRect left(10, 4, 8, 6), right(700, 20, 12, 3);
     panel.drawContent([&](QImage &pixels) {
-        for (const QRect &r : {left, right})
-            for (int y = r.top(); y <= r.bottom(); ++y)
-                for (int x = r.left(); x <= r.right(); ++x)
-                    pixels.setPixel(x, y, qRgba(255, 255, 255, 255));
+        QPainter painter(&pixels);
+        painter.fillRect(left, Qt::white);
+        painter.fillRect(right, Qt::white);
         return QRegion(left) | QRegion(right);
     });
     settle();
