@@ -2,6 +2,7 @@
 
 #include "Model/NotchViewModel.h"
 #include "Platform/AppIcon.h"
+#include "Platform/DisplayServer.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WindowWorkspace.h"
 #include "Services/Updater/Updater.h"
@@ -115,7 +116,7 @@ void SettingsHost::showSettings()
     becomeRegularApp([this] {
         if (!window_)
             return;
-        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {  // nothing to raise there
+        if (displayServer() != DisplayServer::offscreen) {  // nothing to raise there
             window_->raise();
             window_->activateWindow();
         }

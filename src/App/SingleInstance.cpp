@@ -3,12 +3,13 @@
 #include "Base/Lifetime.h"
 #include "Base/Log.h"
 #include "Base/MainQueue.h"
+#include "Platform/WaylandSocket.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QThread>
 
@@ -152,14 +153,16 @@ private:
 
 QString SingleInstance::waylandSocket(const QString &name, const QString &runtime)
 {
-    if (name.isEmpty())
-        return waylandSocket(QStringLiteral("wayland-0"), runtime);
-    return QDir::cleanPath(name.startsWith(QLatin1Char('/')) ? name : runtime + QLatin1Char('/') + name);
+    // Without a name a client connects to the compositor's first socket, as libwayland does.
+    const QString display = name.isEmpty() ? QStringLiteral("wayland-0") : name;
+    const std::string path =
+        waylandSocketPath(QFile::encodeName(display).constData(), QFile::encodeName(runtime).constData());
+    return QDir::cleanPath(QFile::decodeName(path.c_str()));
 }
 
-QString SingleInstance::sessionDisplay(const QString &qtPlatform)
+QString SingleInstance::sessionDisplay(DisplayServer server)
 {
-    if (qtPlatform == QLatin1String("wayland"))
+    if (server == DisplayServer::wayland)
         return waylandSocket(qEnvironmentVariable("WAYLAND_DISPLAY"), qEnvironmentVariable("XDG_RUNTIME_DIR"));
     return qEnvironmentVariable("DISPLAY");
 }
@@ -195,7 +198,7 @@ SingleInstance::SingleInstance(QString display)
     if (runtime.isEmpty())
         return;
     if (display.isEmpty())
-        display = sessionDisplay(qGuiApp ? QGuiApplication::platformName() : QString());
+        display = sessionDisplay(displayServer());
     socketPath_ = runtime + QStringLiteral("/vesk-") + displayTag(display, runtime) + QStringLiteral(".socket");
 }
 

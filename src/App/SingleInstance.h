@@ -2,6 +2,7 @@
 
 #include "Base/Lifetime.h"
 #include "Base/MainQueue.h"
+#include "Platform/DisplayServer.h"
 
 #include <QByteArray>
 #include <QPointer>
@@ -61,10 +62,10 @@ public:
     // display's socket (an absolute path). Empty means sessionDisplay() for Qt's platform.
     explicit SingleInstance(QString display = {});
 
-    // The display that Vesk's windows on `qtPlatform` go to: on "wayland" the Wayland display's
-    // socket (waylandSocket of $WAYLAND_DISPLAY), else $DISPLAY, which on Wayland is unset or names
-    // an X server the session may not even show.
-    static QString sessionDisplay(const QString &qtPlatform);
+    // The display that Vesk's windows on `server` go to: on Wayland the Wayland display's socket
+    // (waylandSocket of $WAYLAND_DISPLAY), else $DISPLAY, which on Wayland is unset or names an X
+    // server the session may not even show.
+    static QString sessionDisplay(DisplayServer server);
     // Where a client finds the Wayland display `name`: an absolute name is the socket itself, any
     // other is in `runtime`, and none is "wayland-0".
     static QString waylandSocket(const QString &name, const QString &runtime);

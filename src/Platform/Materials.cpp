@@ -1,7 +1,6 @@
-#include <QGuiApplication>
-
 #include "Platform/Materials.h"
 
+#include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 
 #include "Platform/linux/OpaqueMaterials.h"
@@ -18,8 +17,8 @@ bool OpaqueMaterials::hasShadows() const
     // The panels are X windows wherever Qt does not run on Wayland (makePanelWindow()); the
     // connection is open then, and the display server does not change under a running program.
     static const bool xwayland = [] {
-        if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance())
-            || QGuiApplication::platformName() == QLatin1String("wayland"))
+        if (const DisplayServer server = displayServer();
+            server == DisplayServer::none || server == DisplayServer::wayland)
             return false;
         const X11EventConnection *connection = X11EventConnection::shared();
         return connection && connection->isXWayland();

@@ -1,5 +1,14 @@
 #include "Platform/PanelWindow.h"
 
+#include "Platform/DisplayServer.h"
+#include "Platform/sim/SimPanelWindow.h"
+#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/WaylandPanelWindow.h"
+
+// Qt before Xlib: Xlib's macros (Bool, Status, None) break Qt headers read after them.
+#include "Platform/linux/X11PanelWindow.h"
+#include "Platform/linux/X11EventConnection.h"
+
 #include <cstring>
 
 namespace vesk {
@@ -107,6 +116,19 @@ QString plainTooltipText(const QString &text)
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char(' ');
     return line.trimmed();
+}
+
+std::unique_ptr<PanelWindow> makePanelWindow()
+{
+#ifdef VESK_WAYLAND
+    // Qt on Wayland: the panels are layer surfaces of the same compositor.
+    if (displayServer() == DisplayServer::wayland)
+        if (auto *connection = WaylandConnection::shared())
+            return std::make_unique<WaylandPanelWindow>(*connection);
+#endif
+    if (auto *connection = X11EventConnection::shared())
+        return std::make_unique<X11PanelWindow>(*connection);
+    return std::make_unique<SimPanelWindow>();
 }
 
 }  // namespace vesk

@@ -109,9 +109,17 @@ public:
     virtual void showTooltip(const QString &text, QPointF pixel) {}
     virtual void hideTooltip() {}
 
+    // Whether the window can take the keyboard focus at all. One that cannot leaves the focus where
+    // it is: setKeyboardFocus asks nothing of the server and hasKeyboardFocus() stays false.
+    virtual bool canTakeKeyboardFocus() const { return true; }
     // Takes the keyboard focus (true) or gives it back to the window that had it (false).
     virtual void setKeyboardFocus(bool focused) = 0;
     virtual bool hasKeyboardFocus() const = 0;
+
+    // Whether a menu of Qt's can be the window's pop-up: shown at a point of the desktop over it and
+    // gone with a click elsewhere. Where it cannot (the window is none of Qt's), a menu is a window
+    // of its own.
+    virtual bool hostsPopupMenus() const { return true; }
 
     // The native window identifier, 0 when there is no window.
     virtual std::uint64_t nativeId() const = 0;

@@ -7,8 +7,8 @@ namespace vesk {
 // offers a layer shell for the panels, X11 otherwise (through XWayland on a compositor without
 // one). A platform the user or a test chose (QT_QPA_PLATFORM) stands.
 void chooseQtPlatform();
-// Once the application object is made: programs started from Vesk see the environment Vesk was
-// given, not its choice.
+// Once the application object is made: records the display server Qt went to (displayServer()),
+// and programs started from Vesk see the environment Vesk was given, not its choice.
 void restoreQtPlatformEnvironment();
 
 // Whether this run is native Wayland: Qt's windows are on Wayland and the panels are layer

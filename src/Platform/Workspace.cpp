@@ -1,13 +1,12 @@
 #include "Platform/Workspace.h"
 
+#include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 
 #include "Platform/linux/EwmhWorkspace.h"
 #include "Platform/linux/ForeignToplevelWorkspace.h"
 #include "Platform/linux/SwayIpc.h"
 #include "Platform/linux/WaylandConnection.h"
-
-#include <QGuiApplication>
 
 #include <memory>
 
@@ -22,7 +21,8 @@ class DesktopWorkspace final : public Workspace {
 public:
     DesktopWorkspace()
     {
-        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland")) {
+        const bool wayland = displayServer() == DisplayServer::wayland;
+        if (wayland) {
 #ifdef VESK_WAYLAND
             if (auto *connection = WaylandConnection::shared()) {
                 auto toplevels = std::make_unique<ForeignToplevelWorkspace>(*connection);
@@ -36,7 +36,7 @@ public:
         if (!workspace_)
             return;
         // Sway tells its workspace switches over its own socket; no protocol does.
-        if (qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland"))
+        if (wayland)
             if (SwayIpc *sway = SwayIpc::shared())
                 swaySpace_ = sway->workspaceChanged.connect([this] { activeSpaceChanged(); });
         space_ = workspace_->activeSpaceChanged.connect([this] { activeSpaceChanged(); });

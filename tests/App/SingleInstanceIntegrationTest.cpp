@@ -137,15 +137,17 @@ TEST_F(SingleInstanceIntegrationTest, TheDisplayIsTheOneQtsWindowsGoTo)
     ScopedEnv x("DISPLAY", ":3");
     {
         ScopedEnv wayland("WAYLAND_DISPLAY", "wayland-7");
-        EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), runtime.path() + QStringLiteral("/wayland-7"));
+        EXPECT_EQ(SingleInstance::sessionDisplay(vesk::DisplayServer::wayland),
+                  runtime.path() + QStringLiteral("/wayland-7"));
         // On X11 (or XWayland, where no layer shell is offered) the X display, whatever else is set.
-        EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("xcb")), QStringLiteral(":3"));
+        EXPECT_EQ(SingleInstance::sessionDisplay(vesk::DisplayServer::x11), QStringLiteral(":3"));
     }
     ScopedEnv noWayland("WAYLAND_DISPLAY", std::nullopt);
-    EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), runtime.path() + QStringLiteral("/wayland-0"))
+    EXPECT_EQ(SingleInstance::sessionDisplay(vesk::DisplayServer::wayland),
+              runtime.path() + QStringLiteral("/wayland-0"))
         << "the name clients take when none is set";
     ScopedEnv absolute("WAYLAND_DISPLAY", "/tmp/sway/wayland-1");
-    EXPECT_EQ(SingleInstance::sessionDisplay(QStringLiteral("wayland")), QStringLiteral("/tmp/sway/wayland-1"));
+    EXPECT_EQ(SingleInstance::sessionDisplay(vesk::DisplayServer::wayland), QStringLiteral("/tmp/sway/wayland-1"));
 }
 
 TEST_F(SingleInstanceIntegrationTest, SocketLeftByACrashedInstanceDoesNotBlockAStart)

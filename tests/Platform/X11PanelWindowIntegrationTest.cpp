@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,48 @@ TEST_F(X11PanelWindowIntegrationTest, AFadeSendsOnlyThePartOfThePanelThatHoldsIn
         panel.setOpacity(opacity);
         expect(pixel, "faded");
     }
+    panel.hide();
+}
+
+TEST_F(X11PanelWindowIntegrationTest, AFramesChangedPartsGoToTheServerAsTheOneRectangleAroundThem)
+{
+    if (!translucent())
+        GTEST_SKIP() << "the server has no 32-bit visual";
+    X11PanelWindow panel(*connection);
+    panel.setFrame(QRect(0, 0, side, side));
+    const Window window = Window(panel.nativeId());
+    panel.updateContent(filled(0xff2040c0u), QRegion(0, 0, side, side));
+    panel.show();
+    // The map's news, read as the server is synced, is handled (the panel painted whole) before
+    // the mark goes in.
+    windowPixels(display, window);
+    connection->flush();
+    windowPixels(display, window);
+
+    // A mark drawn into the window between the two parts that change stays there unless the
+    // panel sends the pixels between them again.
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, 0xff00ff00u);
+    XFillRectangle(display, window, gc, 0, 6, side, 4);
+    XFreeGC(display, gc);
+    const QRect top(2, 0, 3, 2), bottom(10, 14, 4, 2);
+    panel.drawContent([&](QImage &pixels) {
+        QPainter painter(&pixels);
+        painter.fillRect(top, Qt::white);
+        painter.fillRect(bottom, Qt::white);
+        return QRegion(top) | QRegion(bottom);
+    });
+    const std::vector<quint32> shown = windowPixels(display, window);
+    ASSERT_EQ(shown.size(), size_t(side * side));
+    const QRect around = top | bottom;
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            // Beside the rectangle around the two parts the mark stays; within it the panel's pixels.
+            quint32 wanted = around.contains(x, y) || y < 6 || y > 9 ? 0xff2040c0u : 0xff00ff00u;
+            if (top.contains(x, y) || bottom.contains(x, y))
+                wanted = 0xffffffffu;
+            ASSERT_EQ(shown[size_t(y * side + x)], wanted) << "at " << x << "," << y;
+        }
     panel.hide();
 }
 

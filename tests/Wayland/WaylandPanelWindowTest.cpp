@@ -13,6 +13,8 @@
 
 #include <wayland-client.h>
 
+#include <QPainter>
+
 #include <algorithm>
 #include <memory>
 #include <random>
@@ -569,6 +571,43 @@ TEST_F(WaylandPanelWindowFake, OnceTheIslandHasClosedTheBuffersClearPagesAreFree
     settle();
     EXPECT_EQ(s->damage, QRegion(0, 100, 760, 20));
     EXPECT_EQ(s->picture, grown);
+}
+
+TEST_F(WaylandPanelWindowFake, EachChangedRectangleOfAFrameIsDamagedOnItsOwn)
+{
+    connect();
+    const QRect frame = topCentre(monitor, 1);
+    WaylandPanelWindow &panel = showPanel(frame);
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    // Two marks at either end of the panel, drawn in one frame.
+    const QRect left(10, 4, 8, 6), right(700, 20, 12, 3);
+    panel.drawContent([&](QImage &pixels) {
+        QPainter painter(&pixels);
+        painter.fillRect(left, Qt::white);
+        painter.fillRect(right, Qt::white);
+        return QRegion(left) | QRegion(right);
+    });
+    settle();
+    EXPECT_EQ(s->damage, QRegion(left) | QRegion(right)) << "not the rectangle around both";
+    EXPECT_EQ(s->damage.rectCount(), 2);
+    EXPECT_EQ(s->picture.pixel(12, 6), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(s->picture.pixel(705, 21), qRgba(255, 255, 255, 255));
+    EXPECT_EQ(s->picture.pixel(300, 10), qRgba(0, 0, 0, 255));
+}
+
+TEST_F(WaylandPanelWindowFake, TheLayerSurfaceTakesNoKeyboardAndSaysSoWhenAskedForIt)
+{
+    connect();
+    WaylandPanelWindow &panel = showPanel(topCentre(monitor, 1));
+    const FakeLayerSurface *s = fake->layerSurfaceOn(QStringLiteral("FAKE-2"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(panel.canTakeKeyboardFocus());
+    panel.setKeyboardFocus(true);
+    settle();
+    EXPECT_FALSE(panel.hasKeyboardFocus()) << "nothing was asked of the compositor";
+    EXPECT_EQ(s->keyboard, 0u) << "no keyboard interactivity";
+    EXPECT_FALSE(panel.hostsPopupMenus());
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #include "Platform/QtPlatformChoice.h"
 
+#include "Platform/DisplayServer.h"
 #include "Platform/linux/WaylandConnection.h"
-
-#include <QGuiApplication>
 
 #include <cstdlib>
 #include <utility>
@@ -30,6 +29,8 @@ void chooseQtPlatform()
 
 void restoreQtPlatformEnvironment()
 {
+    // The platform Qt loaded is the answer every back-end asks for from now on.
+    displayServer();
     if (std::exchange(chosen, false))
         ::unsetenv("QT_QPA_PLATFORM");
 }
@@ -37,7 +38,7 @@ void restoreQtPlatformEnvironment()
 bool nativeWaylandRun()
 {
 #ifdef VESK_WAYLAND
-    return qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland") && waylandLayerShellOffered();
+    return displayServer() == DisplayServer::wayland && waylandLayerShellOffered();
 #else
     return false;
 #endif

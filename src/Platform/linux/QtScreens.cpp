@@ -1,5 +1,6 @@
 #include "Platform/linux/QtScreens.h"
 
+#include "Platform/DisplayServer.h"
 #include "Platform/linux/WaylandConnection.h"
 
 #include <QGuiApplication>
@@ -13,7 +14,7 @@ namespace {
 WaylandConnection *panelConnection()
 {
 #ifdef VESK_WAYLAND
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    if (displayServer() == DisplayServer::wayland)
         return WaylandConnection::shared();
 #endif
     return nullptr;

@@ -422,7 +422,6 @@ void WaylandPanelWindow::hide()
     if (!visible_)
         return;
     visible_ = false;
-    focused_ = false;
     destroySurface();
     connection_.flush();
 }
@@ -438,11 +437,10 @@ void WaylandPanelWindow::commitInputRegion()
     connection_.flush();
 }
 
-void WaylandPanelWindow::setKeyboardFocus(bool focused)
+void WaylandPanelWindow::setKeyboardFocus(bool)
 {
-    // Layer surfaces hold the keyboard only by the compositor's leave; the panel reads no keys, so
-    // the focused window keeps them.
-    focused_ = focused;
+    // The layer surface asks the compositor for no keyboard (canTakeKeyboardFocus()): the focused
+    // window keeps it.
 }
 
 void WaylandPanelWindow::cursorChanged()

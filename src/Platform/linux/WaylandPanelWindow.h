@@ -34,7 +34,10 @@ public:
 
     void show() override;
     void hide() override;
+    bool canTakeKeyboardFocus() const override { return false; }
     void setKeyboardFocus(bool focused) override;
+    // A layer surface is no window of Qt's, so a menu cannot be its pop-up.
+    bool hostsPopupMenus() const override { return false; }
     std::uint64_t nativeId() const override { return reinterpret_cast<std::uintptr_t>(surface_); }
 
     // The output the surface is on (its connector name), empty while there is no surface.

@@ -1,5 +1,6 @@
 #include "Platform/linux/XcbKeyboard.h"
 
+#include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 #include "Platform/MediaKeyGrab.h"
 
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
-#include <string_view>
 
 namespace vesk {
 
@@ -41,7 +41,7 @@ public:
         if (held_.count(code))
             return true;
         // Under Wayland an X grab only sees keys while an X window has the focus: no key is taken.
-        if (isWayland())
+        if (sessionIsWayland())
             return false;
         auto *keyboard = connect();
         const auto keysym = keysymFor(code);
@@ -83,12 +83,6 @@ public:
     bool isHeld(int code) const override { return held_.count(code) > 0; }
 
 private:
-    static bool isWayland()
-    {
-        const char *session = std::getenv("XDG_SESSION_TYPE");
-        return std::getenv("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland");
-    }
-
     XcbKeyboard *connect()
     {
         auto *keyboard = XcbKeyboard::shared();

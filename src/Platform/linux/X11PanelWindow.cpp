@@ -4,9 +4,6 @@
 // Qt before Xlib: Xlib's macros (Bool, Status, None) break Qt headers read after them.
 #include <QString>
 
-#include "Platform/sim/SimPanelWindow.h"
-#include "Platform/linux/WaylandConnection.h"
-#include "Platform/linux/WaylandPanelWindow.h"
 #include "Platform/linux/X11PanelWindow.h"
 
 #include "Base/Clock.h"
@@ -250,22 +247,23 @@ void X11PanelWindow::contentChanged(const QRegion &copied, bool resized)
         rowRuns_.clear();
     if (copied.isEmpty())
         return;
+    // One rectangle goes to the server however many changed: each one sent is a request to the X
+    // server and a damage event for the compositor, and the pixels between the changed parts are
+    // as they were.
+    const QRect sent = copied.boundingRect();
     if (opacity_ > 0 && opacity_ < 1) {
         if (shown_.size() != content_.size())
             shown_ = QImage(content_.size(), QImage::Format_ARGB32_Premultiplied);
-        for (const QRect &r : copied)
-            applyOpacity(shown_, content_, r, opacity_);
+        applyOpacity(shown_, content_, sent, opacity_);
     }
     if (connection_.compositorRunning()) {
         rowRuns_.clear();  // the outline is not used; read afresh should the compositor go
     } else {
-        const QRect rows = copied.boundingRect();
-        for (int y = rows.top(); y <= rows.bottom() && int(rowRuns_.size()) == content_.height(); ++y)
+        for (int y = sent.top(); y <= sent.bottom() && int(rowRuns_.size()) == content_.height(); ++y)
             opaqueRuns(content_, y, rowRuns_[size_t(y)]);
         applyOutline();
     }
-    for (const QRect &r : copied)
-        send(r);
+    send(sent);
     connection_.flush();
 }
 
@@ -683,19 +681,6 @@ bool X11PanelWindow::pointerOverXWindow() const
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
     return XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask) && child != None;
-}
-
-std::unique_ptr<PanelWindow> makePanelWindow()
-{
-#ifdef VESK_WAYLAND
-    // Qt on Wayland: the panels are layer surfaces of the same compositor.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        if (auto *connection = WaylandConnection::shared())
-            return std::make_unique<WaylandPanelWindow>(*connection);
-#endif
-    if (auto *connection = X11EventConnection::shared())
-        return std::make_unique<X11PanelWindow>(*connection);
-    return std::make_unique<SimPanelWindow>();
 }
 
 }  // namespace vesk

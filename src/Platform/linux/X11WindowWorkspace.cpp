@@ -1,8 +1,9 @@
 #include "Platform/WindowWorkspace.h"
 
+#include "Platform/DisplayServer.h"
+
 #include "Platform/linux/XcbDisplay.h"
 
-#include <QGuiApplication>
 #include <QWidget>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ xcb_atom_t atom(xcb_connection_t *c, const char *name)
 
 void moveToCurrentWorkspace(QWidget *window)
 {
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!window || displayServer() != DisplayServer::x11)
         return;
     static const XcbDisplay display = connectXcbDisplay();
     xcb_connection_t *c = display.connection;

@@ -1,3 +1,4 @@
+#include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 #include "Platform/KeyboardState.h"
 #include "Platform/linux/KdeKeyboardLayouts.h"
@@ -48,7 +49,7 @@ class DesktopKeyboardState final : public KeyboardState {
 public:
     DesktopKeyboardState()
     {
-        const bool wayland = qGuiApp && QGuiApplication::platformName() == QLatin1String("wayland");
+        const bool wayland = displayServer() == DisplayServer::wayland;
         if (!wayland && XcbKeyboard::shared()) {
             state_ = std::make_unique<XkbKeyboardState>();
         } else {

@@ -44,11 +44,17 @@ public:
     }
     void setIgnoresPointer(bool ignores) override { ignoresPointer_ = ignores; }
     bool ignoresPointer() const override { return ignoresPointer_; }
-    void setKeyboardFocus(bool focused) override { focused_ = focused; }
+    bool canTakeKeyboardFocus() const override { return takesKeyboardFocus; }
+    void setKeyboardFocus(bool focused) override
+    {
+        focused_ = focused && takesKeyboardFocus;
+        ++keyboardFocusRequests;
+    }
     bool hasKeyboardFocus() const override { return focused_; }
     void setCursor(Qt::CursorShape shape) override { cursor_ = shape; }
     Qt::CursorShape cursor() const override { return cursor_; }
     std::uint64_t nativeId() const override { return 0; }
+    bool hostsPopupMenus() const override { return hostsPopups; }
     void showTooltip(const QString &text, QPointF pixel) override
     {
         tooltip = plainTooltipText(text);
@@ -70,6 +76,10 @@ public:
     bool followsShape = true;
     QRect drawnArea;
     int drawnAreaChanges = 0;
+    // Cleared, the window stands for a layer surface: it takes no keyboard and hosts no menu.
+    bool takesKeyboardFocus = true;
+    bool hostsPopups = true;
+    int keyboardFocusRequests = 0;
 
 private:
     QRect frame_;

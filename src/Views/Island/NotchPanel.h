@@ -63,6 +63,7 @@ public:
     bool ignoresMouseEvents() const { return window_->ignoresPointer(); }
 
     // Key status: the panel takes the keyboard only while the tour runs in it.
+    bool canBecomeKey() const { return window_->canTakeKeyboardFocus(); }
     void makeKey() { window_->setKeyboardFocus(true); }
     void resignKey() { window_->setKeyboardFocus(false); }
     bool isKey() const { return window_->hasKeyboardFocus(); }

@@ -61,8 +61,9 @@ QIcon menuIcon(const QString &symbol)
     return QIcon(pixmap);
 }
 
-// A menu of the island at a desktop position; it deletes itself once dismissed.
-void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at)
+// A menu of the island at a desktop position, the panel's pop-up where it can hold one (`asPopup`);
+// it deletes itself once dismissed.
+void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at, bool asPopup)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return;  // no widgets, no menu
@@ -82,10 +83,10 @@ void popUpMenu(const std::vector<kit::MenuItem> &items, QPointF at)
         if (item.action)
             QObject::connect(action, &QAction::triggered, menu, item.action);
     }
-    // On Wayland a menu can be a pop-up only of a Qt window, and the island's panel is none: the
-    // menu is a window of its own there, and a fixed size tells tiling compositors to float it
-    // rather than give it a tile.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+    // A panel that is no window of Qt's (a Wayland layer surface) cannot hold a pop-up: the menu is
+    // a window of its own there, and a fixed size tells tiling compositors to float it rather than
+    // give it a tile.
+    if (!asPopup)
         menu->setFixedSize(menu->sizeHint());
     answerShortcutsWhileOpen(*menu);
     menu->popup(at.toPoint());
@@ -280,7 +281,7 @@ void NotchWindowController::showMenu(const std::vector<kit::MenuItem> &items, QP
     if (services_.showMenu)
         services_.showMenu(items, at);
     else
-        popUpMenu(items, at);
+        popUpMenu(items, at, panel_->window().hostsPopupMenus());
 }
 
 void NotchWindowController::needsPaint()
@@ -299,13 +300,12 @@ void NotchWindowController::paint()
     // the window's pixels, which it keeps from frame to frame: a second copy of the panel would
     // cost as much memory again.
     bool painted = false;
+    // The window is told each changed rectangle and sends them as its display server is best
+    // served.
     panel_->drawContent([&](QImage &pixels) {
         const QRegion changed = tree_.paintChanges(pixels, panel_->scale());
         painted = !changed.isEmpty();
-        // One rectangle a frame goes to the window: each one sent is a request to the X server and
-        // a damage event for the compositor, and the pixels between the changed parts are as they
-        // were.
-        return painted ? QRegion(changed.boundingRect()) : QRegion();
+        return changed;
     });
     if (painted)
         ++paintCount_;
@@ -412,6 +412,10 @@ void NotchWindowController::keepWindowToIsland(bool atOnce)
 
 void NotchWindowController::updateKeyStatus()
 {
+    // A panel that cannot take the keyboard leaves it with the focused window; the tour is then
+    // worked with the pointer alone.
+    if (!panel_->canBecomeKey())
+        return;
     if (model_->isOnboarding()) {
         // The tour's buttons and fields take the keyboard.
         if (!panel_->isKey())

@@ -382,6 +382,46 @@ TEST_F(NotchWindowControllerTest, TourTakesTheKeyboardAndGivesItBack)
     EXPECT_FALSE(window->hasKeyboardFocus());
 }
 
+TEST_F(NotchWindowControllerTest, APanelThatCannotTakeTheKeyboardIsNotAskedToDuringTheTour)
+{
+    auto controller = make(1);
+    window->takesKeyboardFocus = false;
+    model.onboarding = true;
+    time.flush();
+    EXPECT_EQ(window->keyboardFocusRequests, 0) << "the focused window keeps the keyboard";
+    model.onboarding = false;
+    time.flush();
+    EXPECT_EQ(window->keyboardFocusRequests, 0);
+    EXPECT_FALSE(window->hasKeyboardFocus());
+}
+
+TEST_F(NotchWindowControllerTest, AFrameThatChangesPartsApartHandsThePanelEachOfThem)
+{
+    // Two marks at either end of the island whose colours change together, as the model's size
+    // passes 250 points.
+    NotchWindowController::Services services{&screens, test::makingInto(window), test::makingInto(pointer), {}};
+    auto controller = std::make_unique<NotchWindowController>(
+        std::shared_ptr<FakeWindowModel>(modelOwner),
+        [this] {
+            const bool lit = model.observedSize.get().width() > 250;
+            const kit::Color color = lit ? kit::Color{1, 1, 1, 1} : kit::Color::black();
+            return kit::HStack({.spacing = 0}, kit::Fill(color).frame(12, 12), kit::Spacer(),
+                               kit::Fill(color).frame(12, 12))
+                .frame(300, 12)
+                .maxFrame(kit::Alignment::top());
+        },
+        1, IslandStyle::notch, services, false);
+    time.advance(1);
+    const uint64_t painted = controller->paintCount();
+    model.observedSize = QSizeF(300, 32);
+    time.flush();
+    ASSERT_EQ(controller->paintCount(), painted + 1);
+    EXPECT_EQ(window->lastChanged.rectCount(), 2) << "not the one rectangle around both";
+    EXPECT_EQ(window->content().pixelColor(380 - 150 + 6, 6), QColor(Qt::white));
+    EXPECT_EQ(window->content().pixelColor(380 + 150 - 6, 6), QColor(Qt::white));
+    EXPECT_EQ(qAlpha(window->content().pixel(380, 6)), 0) << "nothing drawn between them";
+}
+
 TEST_F(NotchWindowControllerTest, CloseStopsInputAndTrackingAndFadesOut)
 {
     auto controller = make(1);
