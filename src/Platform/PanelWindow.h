@@ -92,9 +92,10 @@ public:
     // input shape: there the window is kept to what is drawn (setDrawnArea) instead.
     virtual bool inputFollowsShape() const { return true; }
     // Where the window draws at all (window pixels), for a window whose input does not follow its
-    // shape: it shrinks to that part of its frame and takes the pointer only there; nothing outside
-    // it shows. Others ignore it. Meant for changes of what is drawn, not for every frame.
-    virtual void setDrawnArea(const QRect &area) {}
+    // shape: it shrinks to those parts of its frame (each rectangle of the region) and takes the
+    // pointer only there; nothing outside them shows. Others ignore it. Meant for changes of what
+    // is drawn, not for every frame.
+    virtual void setDrawnArea(const QRegion &area) {}
 
     // When set, every pointer event passes through, the shape region included.
     virtual void setIgnoresPointer(bool ignores) = 0;

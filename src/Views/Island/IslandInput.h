@@ -101,6 +101,9 @@ public:
     // with the bubble beside it and the page dots below it (desktop points). The swipe-to-skip
     // stretch, which follows the pointer, is not in it.
     QRectF islandBounds() const;
+    // The part of islandBounds() below the island for the page dots, as wide as the row of dots
+    // and reaching up to the island's body; empty when they are not shown.
+    QRectF pageDotsBounds() const;
 
     // Re-runs the hit test; `clicked` tells a left button press outside the application.
     void pointerMoved(bool clicked);

@@ -267,6 +267,28 @@ protected:
                     bounds |= QRect(x, y, 1, 1);
         return bounds.isEmpty() ? std::nullopt : std::optional<QRect>(bounds);
     }
+    // What the island draws on `shot` as bands of rows with something drawn, each band's bounding
+    // rectangle: the island's body (with its bubble or readout) and, apart below it, the page dots.
+    static std::vector<QRect> drawnParts(const QImage &shot)
+    {
+        std::vector<QRect> out;
+        QRect band;
+        for (int y = 0; y < shot.height(); ++y) {
+            QRect row;
+            for (int x = 0; x < shot.width(); ++x)
+                if (drawn(shot, x, y))
+                    row |= QRect(x, y, 1, 1);
+            if (!row.isEmpty()) {
+                band |= row;
+            } else if (!band.isEmpty()) {
+                out.push_back(band);
+                band = QRect();
+            }
+        }
+        if (!band.isEmpty())
+            out.push_back(band);
+        return out;
+    }
     // The island once it has stopped changing.
     std::optional<QRect> settledIsland(int timeoutMs = 15000)
     {
@@ -360,9 +382,7 @@ protected:
     {
         std::vector<QRect> drawnRects, largest;
         for (const QImage &shot : shots) {
-            std::vector<QRect> parts;
-            if (const auto bounds = drawnBounds(shot))
-                parts.push_back(*bounds);
+            const std::vector<QRect> parts = drawnParts(shot);
             drawnRects.insert(drawnRects.end(), parts.begin(), parts.end());
             if (area(parts) > area(largest))
                 largest = parts;
