@@ -26,6 +26,9 @@ struct PanelPointerEvent {
     // compositor that runs XWayland): where the pointer is now is unknown, only that it is off the
     // panel and every window of the application.
     bool toUnseenSurface = false;
+    // With toUnseenSurface: the display server gave the keyboard focus to such a surface while the
+    // pointer was off the panel, as a click on it does; that click is all it tells of.
+    bool focusTaken = false;
 };
 
 // One scroll delta that reached a panel window, in the X convention: dy > 0 scrolls down (the wheel

@@ -116,6 +116,16 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
     applyShape();
     eventConnection_ = connection_.event.connect([this](XEvent &e) { handle(e); });
     compositorConnection_ = connection_.compositorChanged.connect([this] { applyShape(); });
+    if (connection_.isXWayland()) {
+        // A click on a native window that the pointer reached without crossing the panel reaches
+        // no X client; the window manager's note of the window with the keyboard focus, on the
+        // root window, is what changes with it.
+        XWindowAttributes root{};
+        if (XGetWindowAttributes(display_, connection_.root(), &root))
+            XSelectInput(display_, connection_.root(), root.your_event_mask | PropertyChangeMask);
+        activeWindowAtom_ = connection_.atom("_NET_ACTIVE_WINDOW");
+        activeWindow_ = readActiveWindow();
+    }
     connection_.flush();
 }
 
@@ -647,6 +657,11 @@ void X11PanelWindow::handle(XEvent &e)
             handleInput(e.xcookie.evtype, e.xcookie.data);
         return;
     }
+    if (e.type == PropertyNotify && e.xproperty.window == connection_.root()) {
+        if (activeWindowAtom_ != None && e.xproperty.atom == activeWindowAtom_)
+            activeWindowChanged(e.xproperty.time);
+        return;
+    }
     if (visible_ && (e.type == MapNotify || e.type == ConfigureNotify) && e.xany.window == connection_.root()) {
         // The island goes back on top whenever a window of the window manager's is mapped, or
         // restacked right above a panel (a window only moved or resized below the panels changes
@@ -768,12 +783,51 @@ void X11PanelWindow::handleInput(int type, void *data)
              position, timestamp});
 }
 
-Window X11PanelWindow::windowUnderPointer() const
+Window X11PanelWindow::windowUnderPointer(QPoint *at) const
 {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
-    return XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask) ? child : None;
+    if (!XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return None;
+    if (at)
+        *at = QPoint(rootX, rootY);
+    return child;
+}
+
+Window X11PanelWindow::readActiveWindow() const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display_, connection_.root(), activeWindowAtom_, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data)
+            == Success
+        && data && format == 32 && items == 1)
+        active = Window(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return active;
+}
+
+void X11PanelWindow::activeWindowChanged(Time time)
+{
+    const Window before = std::exchange(activeWindow_, readActiveWindow());
+    // From an X window to none the X server shows: the focus went to a native window of the
+    // compositor's. With the pointer off the panel that is a click there (a keyboard focus of the
+    // panel's own, given up, is not).
+    if (activeWindow_ != None || before == None || !visible_ || focused_)
+        return;
+    QPoint at;
+    const Window under = windowUnderPointer(&at);
+    if (partOf(under))
+        return;
+    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, QPointF(at - frame_.topLeft()), time / 1000.0};
+    leave.toUnseenSurface = true;
+    leave.focusTaken = true;
+    pointer(leave);
 }
 
 std::unique_ptr<PanelWindow> makePanelWindow()

@@ -97,8 +97,12 @@ private:
     void place();
     // On XWayland, the whole window is sent again a few times after it is mapped (see show()).
     void resendAfterMap(int step);
-    // The top-level X window the X server has the pointer over; none for its root.
-    Window windowUnderPointer() const;
+    // The top-level X window the X server has the pointer over, none for its root, and where the
+    // pointer is (root pixels) in `at`.
+    Window windowUnderPointer(QPoint *at = nullptr) const;
+    // On XWayland: the window manager named another window as the one with the keyboard focus.
+    void activeWindowChanged(Time time);
+    Window readActiveWindow() const;
 
     X11EventConnection &connection_;
     Display *display_;
@@ -120,6 +124,8 @@ private:
     std::map<int, DeviceInfo> devices_;
     QRegion drawnArea_;  // set only on XWayland; empty for the whole frame
     WorkItem resend_;
+    Atom activeWindowAtom_ = None;  // _NET_ACTIVE_WINDOW, watched on XWayland alone
+    Window activeWindow_ = None;
     Connection eventConnection_;
     Connection compositorConnection_;
 };

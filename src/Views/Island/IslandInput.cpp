@@ -97,11 +97,11 @@ bool IslandInput::pointerInside()
     return islandRect().contains(at);
 }
 
-void IslandInput::pointerLeftUnseen()
+void IslandInput::pointerLeftUnseen(bool clicked)
 {
     unseenFrom_ = mouseLocation();
     lastMove_.reset();
-    pointerMoved(false);
+    pointerMoved(clicked);
 }
 
 void IslandInput::haptic(HapticPattern pattern)

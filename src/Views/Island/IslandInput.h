@@ -114,8 +114,9 @@ public:
     void pointerMoved(MoveReport from);
     // The pointer left the panel for a surface the display connection cannot see (a native window
     // through XWayland), which goes on reporting the place it left from: until the pointer is
-    // reported anywhere else, it is off the island.
-    void pointerLeftUnseen();
+    // reported anywhere else, it is off the island. `clicked`: it clicked there, which closes the
+    // island as any click outside it does.
+    void pointerLeftUnseen(bool clicked = false);
     // A left press that landed on the island's panel, and a left release anywhere. `timestamp` is
     // the event's own time on the display server's clock (0 when unknown): how long the button was
     // held is told by the events, not by when they were handled, so a quick click that waits

@@ -176,7 +176,7 @@ void NotchWindowController::installMonitors()
             break;
         case PanelPointerEvent::Kind::leave:
             if (e.toUnseenSurface)
-                input_.pointerLeftUnseen();  // onto another program's window, through XWayland
+                input_.pointerLeftUnseen(e.focusTaken);  // onto another program's window, through XWayland
             else
                 input_.pointerMoved(IslandInput::MoveReport::panel);
             break;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -514,6 +515,58 @@ TEST_F(IslandThroughXWaylandE2ETest, LeavingTheOpenIslandForANativeWindowClosesI
     const auto after = settledIsland();
     ASSERT_TRUE(after.has_value());
     EXPECT_LE(after->height(), closed->height() + 2) << "the island stayed open once the pointer left it";
+}
+
+TEST_F(IslandThroughXWaylandE2ETest, AClickThatGivesANativeWindowTheFocusClosesTheOpenIsland)
+{
+    if (!installed("xmessage"))
+        GTEST_SKIP() << "xmessage is not installed";
+    // Closing on the pointer's leave waits long enough that only the click can close it in time.
+    startVesk(R"({"hasSeenOnboarding":true,"closeDelay":60})");
+    const auto closed = settledIsland();
+    ASSERT_TRUE(closed.has_value()) << vesk.readAll().toStdString();
+    // An X window of another program has the focus: clicked, as the window manager focuses it.
+    QProcess other;
+    auto env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : nested->xEnvironment)
+        env.insert(name, value);
+    other.setProcessEnvironment(env);
+    other.start(QStringLiteral("nsenter"), {QStringLiteral("-t"), QString::number(nested->process.processId()),
+                                            QStringLiteral("-m"), QStringLiteral("-n"), QStringLiteral("--"),
+                                            QStringLiteral("xmessage"), QStringLiteral("-geometry"),
+                                            QStringLiteral("+100+420"), QStringLiteral("an X window")});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    const auto end = qScopeGuard([&] {
+        other.kill();
+        other.waitForFinished(5000);
+    });
+    const QPoint onOther(130, 440);
+    ASSERT_TRUE(waitFor([&] {
+        const QColor shown = probe.pixel(nested->output.topLeft() + onOther);
+        return std::abs(shown.red() - beneath.red()) + std::abs(shown.blue() - beneath.blue()) > 24;
+    })) << "no X window showed";
+    ASSERT_TRUE(clickAt(onOther, 0.2));
+
+    const QPoint onIsland(closed->center().x(), closed->top() + closed->height() / 2);
+    ASSERT_TRUE(pointerTo(onIsland));
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = drawnBounds(topOfOutput(false));
+        return now && now->width() > closed->width();
+    })) << "the island did not swell under the pointer";
+    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(waitFor([&] {
+        const auto now = drawnBounds(topOfOutput(false));
+        return now && now->height() > 100;
+    })) << "a click on the island did not open it";
+
+    // Onto the native window far below and a click there, which gives it the focus.
+    const size_t beforeNative = presses().size();
+    ASSERT_TRUE(clickAt(QPoint(outputWidth / 2, 600), 0.3));
+    ASSERT_TRUE(waitFor([&] { return presses().size() == beforeNative + 1; }, 5000)) << "the click missed the window";
+    EXPECT_TRUE(waitFor([&] {
+        const auto now = drawnBounds(topOfOutput());
+        return now && now->height() <= closed->height() + 2;
+    }, 5000)) << "the island stayed open after a click on another window";
 }
 
 // weston takes an XWayland window's surface in its own time and shows only what the surface

@@ -240,6 +240,24 @@ TEST_F(IslandWindowOnXWaylandTest, ALeaveOntoAnUnseenSurfaceEndsTheHover)
     EXPECT_THAT(model.take(), ::testing::Not(Contains("unhover")));
 }
 
+TEST_F(IslandWindowOnXWaylandTest, TheFocusTakenByAnUnseenSurfaceClosesTheIslandAsAClickOutsideDoes)
+{
+    auto controller = makeOnXWayland(1);
+    time.flush();
+    // Open, with the pointer far from it all along.
+    model.read.isOpen = true;
+    model.read.state = NotchState::open;
+    pointer->setPosition(QPointF(100, 600));
+    model.take();
+    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, QPointF(-620, 600), 0};
+    leave.toUnseenSurface = true;
+    window->pointer(leave);
+    EXPECT_THAT(model.take(), ::testing::Not(Contains("close"))) << "a leave alone is no click";
+    leave.focusTaken = true;
+    window->pointer(leave);
+    EXPECT_THAT(model.take(), Contains("close"));
+}
+
 TEST_F(NotchWindowControllerTest, AWindowWhoseInputFollowsItsShapeKeepsItsWholeFrame)
 {
     auto controller = make(1);
