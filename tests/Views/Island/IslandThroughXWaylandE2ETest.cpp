@@ -451,16 +451,19 @@ TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideTheClosedAndTheSwelledIslandRea
 
 TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideAReadoutAndTheOpenIslandReachTheNativeWindow)
 {
-    startVesk(R"({"hasSeenOnboarding":true})");
+    // A readout stays for the whole of its clicks.
+    startVesk(R"({"hasSeenOnboarding":true,"hudDuration":30})");
     const auto closed = settledIsland();
     ASSERT_TRUE(closed.has_value()) << vesk.readAll().toStdString();
 
-    // A readout beside the closed island.
+    // A readout beside the closed island, once it has come to its size.
     signalVesk(SIGWINCH);
     ASSERT_TRUE(waitFor([&] {
         const auto now = drawnBounds(topOfOutput());
         return now && now->width() > closed->width() + 20;
     })) << "no readout showed";
+    const auto readout = settledIsland();
+    ASSERT_TRUE(readout && readout->width() > closed->width() + 20) << "the readout did not stay";
     expectClicksBesideReachTheWindow({topOfOutput()}, "readout");
 
     // Open (and pinned, so that it stays while the pointer clicks around it): live, track
