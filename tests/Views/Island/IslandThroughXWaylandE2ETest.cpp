@@ -311,7 +311,13 @@ protected:
             const auto moves = logged(*nested, "motion");
             return !moves.empty() && moves.back() == corner;
         };
-        if (!seen() && pointerTo(corner))
+        Window root = 0, child = 0;
+        int x = 0, y = 0, windowX = 0, windowY = 0;
+        unsigned int mask = 0;
+        const QPoint at = nested->output.topLeft() + corner;
+        const bool there = XQueryPointer(probe.display(), probe.root(), &root, &child, &x, &y, &windowX, &windowY, &mask)
+                           && QPoint(x, y) == at;
+        if (!there && pointerTo(corner))
             waitFor(seen, 2000);
     }
     // Clicks at each of `points` in one run of xdotool, each once the compositor has had `settle`
@@ -395,7 +401,8 @@ protected:
             if (QRect(0, 0, outputWidth, 300).contains(p) && beside(drawnRects, p) && seen.insert({p.x(), p.y()}).second)
                 clicked.push_back(p);
         EXPECT_TRUE(clickAt(*nested, clicked, 0.03));
-        waitFor([&] { return presses().size() >= before + clicked.size(); }, 5000);
+        // weston, drawing with pixman, may take its time over a backlog of moves.
+        waitFor([&] { return presses().size() >= before + clicked.size(); }, 20000);
         const std::vector<QPoint> got = presses();
         std::set<std::pair<int, int>> reached;
         for (size_t i = before; i < got.size(); ++i)
@@ -449,7 +456,7 @@ TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideTheClosedAndTheSwelledIslandRea
     expectClicksBesideReachTheWindow({topOfOutput()}, "swelled");
 }
 
-TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideAReadoutAndTheOpenIslandReachTheNativeWindow)
+TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideAReadoutReachTheNativeWindow)
 {
     // A readout stays for the whole of its clicks.
     startVesk(R"({"hasSeenOnboarding":true,"hudDuration":30})");
@@ -465,6 +472,12 @@ TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideAReadoutAndTheOpenIslandReachTh
     const auto readout = settledIsland();
     ASSERT_TRUE(readout && readout->width() > closed->width() + 20) << "the readout did not stay";
     expectClicksBesideReachTheWindow({topOfOutput()}, "readout");
+}
+
+TEST_F(IslandThroughXWaylandE2ETest, ClicksBesideTheOpenIslandReachTheNativeWindow)
+{
+    startVesk(R"({"hasSeenOnboarding":true})");
+    ASSERT_TRUE(settledIsland().has_value()) << vesk.readAll().toStdString();
 
     // Open (and pinned, so that it stays while the pointer clicks around it): live, track
     // preview, peek, then open.
@@ -578,9 +591,10 @@ TEST_F(IslandThroughXWaylandOnWestonE2ETest, TheIslandShowsBeforeThePointerComes
 {
     pointerTo(QPoint(5, outputHeight - 5));
     startVesk(R"({"hasSeenOnboarding":true})");
-    // The pointer stays in its corner all along.
-    EXPECT_TRUE(waitFor([&] { return drawnBounds(topOfOutput()).has_value(); }, 4000))
-        << "nothing drawn 4 s after start: " << vesk.readAll().toStdString();
+    // The pointer stays in its corner all along. weston starts its XWayland as the program
+    // connects, and on a loaded machine takes the panel's surface some three seconds later.
+    EXPECT_TRUE(waitFor([&] { return drawnBounds(topOfOutput()).has_value(); }, 8000))
+        << "nothing drawn 8 s after start: " << vesk.readAll().toStdString();
     const auto island = drawnBounds(topOfOutput());
     ASSERT_TRUE(island.has_value());
     EXPECT_NEAR(island->center().x(), outputWidth / 2, 4);
