@@ -418,6 +418,21 @@ protected:
         EXPECT_EQ(lost, 0) << state << ": " << lost << " of " << clicked.size() << " clicks lost";
         return int(clicked.size());
     }
+    // Moves onto the `closed` island, which swells once it has seen the pointer (the cursor drawn
+    // over it changes nothing of its width), and clicks it open.
+    void openByClickingIt(const QRect &closed)
+    {
+        ASSERT_TRUE(pointerTo(QPoint(closed.center().x(), closed.top() + closed.height() / 2)));
+        ASSERT_TRUE(waitFor([&] {
+            const auto now = drawnBounds(topOfOutput(false));
+            return now && now->width() > closed.width();
+        })) << "the island did not swell under the pointer";
+        ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        ASSERT_TRUE(waitFor([&] {
+            const auto now = drawnBounds(topOfOutput(false));
+            return now && now->height() > 100;
+        })) << "a click on the island did not open it";
+    }
     static int area(const std::vector<QRect> &rects)
     {
         int sum = 0;
@@ -511,19 +526,9 @@ TEST_F(IslandThroughXWaylandE2ETest, LeavingTheOpenIslandForANativeWindowClosesI
     const auto closed = settledIsland();
     ASSERT_TRUE(closed.has_value()) << vesk.readAll().toStdString();
 
-    // Onto the island, which swells once it has seen the pointer (the cursor drawn over it changes
-    // nothing of its width), then a click.
-    const QPoint onIsland(closed->center().x(), closed->top() + closed->height() / 2);
-    ASSERT_TRUE(pointerTo(onIsland));
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = drawnBounds(topOfOutput(false));
-        return now && now->width() > closed->width();
-    })) << "the island did not swell under the pointer";
-    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = drawnBounds(topOfOutput(false));
-        return now && now->height() > 100;
-    })) << "a click on the island did not open it";
+    openByClickingIt(*closed);
+    if (HasFatalFailure())
+        return;
     // Straight from the island onto the native window far below, in one jump, and a click there.
     const size_t before = presses().size();
     ASSERT_TRUE(clickAt(QPoint(outputWidth / 2, 500), 0.3));
@@ -563,17 +568,9 @@ TEST_F(IslandThroughXWaylandE2ETest, AClickThatGivesANativeWindowTheFocusClosesT
     })) << "no X window showed";
     ASSERT_TRUE(clickAt(onOther, 0.2));
 
-    const QPoint onIsland(closed->center().x(), closed->top() + closed->height() / 2);
-    ASSERT_TRUE(pointerTo(onIsland));
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = drawnBounds(topOfOutput(false));
-        return now && now->width() > closed->width();
-    })) << "the island did not swell under the pointer";
-    ASSERT_TRUE(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(waitFor([&] {
-        const auto now = drawnBounds(topOfOutput(false));
-        return now && now->height() > 100;
-    })) << "a click on the island did not open it";
+    openByClickingIt(*closed);
+    if (HasFatalFailure())
+        return;
 
     // Onto the native window far below and a click there, which gives it the focus.
     const size_t beforeNative = presses().size();
