@@ -142,10 +142,9 @@ Window X11PanelWindow::createWindow()
     // what the window is, for tools that read them.
     attributes.override_redirect = True;
     attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask;
-    const Window window = XCreateWindow(display_, connection_.root(), frame_.x(), frame_.y(), frame_.width(),
-                                        frame_.height(), 0, depth_, InputOutput, visual_,
-                                        CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect,
-                                        &attributes);
+    const Window window = XCreateWindow(
+        display_, connection_.root(), frame_.x(), frame_.y(), frame_.width(), frame_.height(), 0, depth_, InputOutput,
+        visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect, &attributes);
     panelWindows().insert(window);
     if (connection_.xinputOpcode()) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -485,8 +484,7 @@ void X11PanelWindow::applyOutline(Part &part)
     const auto same = [](const XRectangle &l, const XRectangle &r) {
         return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
     };
-    if (part.outlineSent
-        && std::equal(visible.begin(), visible.end(), part.outline.begin(), part.outline.end(), same))
+    if (part.outlineSent && std::equal(visible.begin(), visible.end(), part.outline.begin(), part.outline.end(), same))
         return;
     XShapeCombineRectangles(display_, part.window, ShapeBounding, 0, 0, visible.data(), int(visible.size()), ShapeSet,
                             Unsorted);

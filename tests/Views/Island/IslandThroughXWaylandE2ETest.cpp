@@ -139,10 +139,7 @@ protected:
             return void(n.failed = "no window of the nested compositor's size on the X screen");
         // The native window takes a click in its corner before anything else starts.
         const bool heard = waitFor(
-            [&] {
-                return clickAt(n, {QPoint(20, outputHeight - 20)}, 0.3) && !logged(n, "press").empty();
-            },
-            15000);
+            [&] { return clickAt(n, {QPoint(20, outputHeight - 20)}, 0.3) && !logged(n, "press").empty(); }, 15000);
         if (!heard)
             n.failed = "the native window never took a click: " + n.readFile("clicks.log").toStdString();
     }
