@@ -26,6 +26,9 @@ struct PanelPointerEvent {
     // compositor that runs XWayland): where the pointer is now is unknown, only that it is off the
     // panel and every window of the application.
     bool toUnseenSurface = false;
+    // With toUnseenSurface: the display server gave the keyboard focus to such a surface while the
+    // pointer was off the panel, as a click on it does; that click is all it tells of.
+    bool focusTaken = false;
 };
 
 // One scroll delta that reached a panel window, in the X convention: dy > 0 scrolls down (the wheel
@@ -92,9 +95,10 @@ public:
     // input shape: there the window is kept to what is drawn (setDrawnArea) instead.
     virtual bool inputFollowsShape() const { return true; }
     // Where the window draws at all (window pixels), for a window whose input does not follow its
-    // shape: it shrinks to that part of its frame and takes the pointer only there; nothing outside
-    // it shows. Others ignore it. Meant for changes of what is drawn, not for every frame.
-    virtual void setDrawnArea(const QRect &area) {}
+    // shape: it shrinks to those parts of its frame (each rectangle of the region) and takes the
+    // pointer only there; nothing outside them shows. Others ignore it. Meant for changes of what
+    // is drawn, not for every frame.
+    virtual void setDrawnArea(const QRegion &area) {}
 
     // When set, every pointer event passes through, the shape region included.
     virtual void setIgnoresPointer(bool ignores) = 0;

@@ -76,6 +76,7 @@ void PointerStream::fromPanel(const PanelPointerEvent &e)
     event.timestamp = e.timestamp;
     event.panelPosition = e.position;
     event.toUnseenSurface = e.toUnseenSurface;
+    event.focusTaken = e.focusTaken;
     const bool leave = event.kind == Event::Kind::leave;
     event.overPanel = event.overOwnWindow = !leave;
     // Without a desktop monitor nothing tells where the pointer went.

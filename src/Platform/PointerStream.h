@@ -56,6 +56,8 @@ public:
         bool overOwnWindow = false;
         // A leave onto a surface the display connection cannot see (see PanelPointerEvent).
         bool toUnseenSurface = false;
+        // With toUnseenSurface: such a surface took the keyboard focus, as a click on it does.
+        bool focusTaken = false;
 
         bool fromPanel() const { return overPanel || kind == Kind::leave; }
     };

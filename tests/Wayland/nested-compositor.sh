@@ -31,13 +31,18 @@ finish() {
 trap finish TERM INT EXIT
 
 # The outer display's socket, then a folder of sockets of this namespace's own over the shared one.
+# The outer display is carried in under a number far above those an X server picks: the lock files
+# in /tmp are shared, and the suite's X server (started with -displayfd) keeps none, so weston's
+# XWayland took the outer display's number for free and failed to bind its socket (and crashed).
+carried=$((outer + 1000))
 mkdir -p "$folder/outer" "$folder/run"
 chmod 700 "$folder/run"
 mount --bind /tmp/.X11-unix "$folder/outer" || exit 1
 mount -t tmpfs -o mode=1777 none /tmp/.X11-unix || exit 1
-touch "/tmp/.X11-unix/X$outer"
-mount --bind "$folder/outer/X$outer" "/tmp/.X11-unix/X$outer" || exit 1
+touch "/tmp/.X11-unix/X$carried"
+mount --bind "$folder/outer/X$outer" "/tmp/.X11-unix/X$carried" || exit 1
 umount "$folder/outer"
+export DISPLAY=":$carried"
 
 export XDG_RUNTIME_DIR="$folder/run"
 unset WAYLAND_DISPLAY XAUTHORITY
@@ -64,9 +69,17 @@ weston)
   ;;
 esac
 pids+=($!)
+compositor=$!
+# Whether the compositor still runs: one that ended (weston's XWayland module crashes where it
+# cannot come up) ends this script at once rather than after a wait that cannot succeed.
+alive() {
+  kill -0 "$compositor" 2>/dev/null && return 0
+  echo "nested-compositor: $kind ended: $(tail -n 5 "$folder/compositor.log")" >&2
+  exit 1
+}
 for _ in $(seq 300); do
   [ -S "$XDG_RUNTIME_DIR/wayland-0" ] && break
-  kill -0 "${pids[-1]}" 2>/dev/null || break  # the compositor ended before it came up
+  alive
   sleep 0.1
 done
 [ -S "$XDG_RUNTIME_DIR/wayland-0" ] || { echo "nested-compositor: $kind did not come up" >&2; exit 1; }
@@ -74,14 +87,15 @@ export WAYLAND_DISPLAY=wayland-0
 
 "$window" >"$folder/clicks.log" 2>&1 < <(cat) &
 pids+=($!)
-for _ in $(seq 300); do grep -q '^ready' "$folder/clicks.log" && break; sleep 0.1; done
+for _ in $(seq 300); do grep -q '^ready' "$folder/clicks.log" && break; alive; sleep 0.1; done
 
 # mutter starts its XWayland at once; weston when its first X client connects, on a display it
 # listens on already. Either is the namespace's one display beside the outer one.
 xdisplay=
 for _ in $(seq 300); do
-  xdisplay=$(ls /tmp/.X11-unix | sed -n 's/^X\([0-9]*\)$/\1/p' | grep -vx "$outer" | sort -n | head -n1)
+  xdisplay=$(ls /tmp/.X11-unix | sed -n 's/^X\([0-9]*\)$/\1/p' | grep -vx "$carried" | sort -n | head -n1)
   [ -n "$xdisplay" ] && break
+  alive
   sleep 0.1
 done
 [ -n "$xdisplay" ] || { echo "nested-compositor: no XWayland display" >&2; exit 1; }

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace vesk {
@@ -96,7 +97,6 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
     : connection_(connection), display_(connection.display())
 {
     XVisualInfo info;
-    XSetWindowAttributes attributes{};
     if (XMatchVisualInfo(display_, connection_.screen(), 32, TrueColor, &info)) {
         visual_ = info.visual;
         depth_ = 32;
@@ -106,6 +106,29 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
         depth_ = DefaultDepth(display_, connection_.screen());
         colormap_ = DefaultColormap(display_, connection_.screen());
     }
+    window_ = createWindow();
+    gc_ = XCreateGC(display_, window_, 0, nullptr);
+    parts_.push_back({window_, placements().front()});
+    setProperties();
+    applyShape();
+    eventConnection_ = connection_.event.connect([this](XEvent &e) { handle(e); });
+    compositorConnection_ = connection_.compositorChanged.connect([this] { applyShape(); });
+    if (connection_.isXWayland()) {
+        // A click on a native window that the pointer reached without crossing the panel reaches
+        // no X client; the window manager's note of the window with the keyboard focus, on the
+        // root window, is what changes with it.
+        XWindowAttributes root{};
+        if (XGetWindowAttributes(display_, connection_.root(), &root))
+            XSelectInput(display_, connection_.root(), root.your_event_mask | PropertyChangeMask);
+        activeWindowAtom_ = connection_.atom("_NET_ACTIVE_WINDOW");
+        activeWindow_ = readActiveWindow();
+    }
+    connection_.flush();
+}
+
+Window X11PanelWindow::createWindow()
+{
+    XSetWindowAttributes attributes{};
     attributes.background_pixel = 0;
     attributes.border_pixel = 0;
     attributes.colormap = colormap_;
@@ -116,12 +139,10 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
     // what the window is, for tools that read them.
     attributes.override_redirect = True;
     attributes.event_mask = ExposureMask | StructureNotifyMask | FocusChangeMask | KeyPressMask | KeyReleaseMask;
-    window_ = XCreateWindow(display_, connection_.root(), frame_.x(), frame_.y(), frame_.width(), frame_.height(), 0,
-                            depth_, InputOutput, visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect,
-                            &attributes);
-    gc_ = XCreateGC(display_, window_, 0, nullptr);
-    panelWindows().insert(window_);
-
+    const Window window = XCreateWindow(
+        display_, connection_.root(), frame_.x(), frame_.y(), frame_.width(), frame_.height(), 0, depth_, InputOutput,
+        visual_, CWBackPixel | CWBorderPixel | CWColormap | CWEventMask | CWOverrideRedirect, &attributes);
+    panelWindows().insert(window);
     if (connection_.xinputOpcode()) {
         unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
         XISetMask(bits, XI_ButtonPress);
@@ -130,13 +151,11 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
         XISetMask(bits, XI_Enter);
         XISetMask(bits, XI_Leave);
         XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
-        XISelectEvents(display_, window_, &mask, 1);
+        XISelectEvents(display_, window, &mask, 1);
     }
-    setProperties();
-    applyShape();
-    eventConnection_ = connection_.event.connect([this](XEvent &e) { handle(e); });
-    compositorConnection_ = connection_.compositorChanged.connect([this] { applyShape(); });
-    connection_.flush();
+    if (auto found = cursors_.find(int(cursorShape_)); found != cursors_.end())
+        XDefineCursor(display_, window, found->second);
+    return window;
 }
 
 X11PanelWindow::~X11PanelWindow()
@@ -145,11 +164,13 @@ X11PanelWindow::~X11PanelWindow()
     compositorConnection_.reset();
     if (focused_)
         setKeyboardFocus(false);
-    panelWindows().erase(window_);
+    for (const Part &part : parts_) {
+        panelWindows().erase(part.window);
+        XDestroyWindow(display_, part.window);
+    }
     for (const auto &[shape, cursor] : cursors_)
         XFreeCursor(display_, cursor);
     XFreeGC(display_, gc_);
-    XDestroyWindow(display_, window_);
     if (depth_ == 32)
         XFreeColormap(display_, colormap_);
     XFlush(display_);
@@ -157,6 +178,13 @@ X11PanelWindow::~X11PanelWindow()
 
 void X11PanelWindow::setProperties()
 {
+    for (const Part &part : parts_)
+        setProperties(part);
+}
+
+void X11PanelWindow::setProperties(const Part &part)
+{
+    const Window window_ = part.window;
     XClassHint classHint{const_cast<char *>("vesk"), const_cast<char *>("Vesk")};
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
@@ -164,7 +192,7 @@ void X11PanelWindow::setProperties()
     wmHints.initial_state = NormalState;
     XSizeHints sizeHints{};
     sizeHints.flags = USPosition | PPosition | PSize | PMinSize | PMaxSize;
-    const QRect placed = this->placed().translated(frame_.topLeft());
+    const QRect placed = part.placed.translated(frame_.topLeft());
     sizeHints.x = placed.x();
     sizeHints.y = placed.y();
     sizeHints.width = sizeHints.min_width = sizeHints.max_width = placed.width();
@@ -206,21 +234,60 @@ void X11PanelWindow::frameChanged()
     connection_.flush();
 }
 
-QRect X11PanelWindow::placed() const
+std::vector<QRect> X11PanelWindow::placements() const
 {
     const QRect whole(QPoint(0, 0), frame_.size());
     if (drawnArea_.isEmpty())
-        return whole;
-    const QRect area = drawnArea_ & whole;
+        return {whole};
+    std::vector<QRect> out;
+    for (const QRect &r : drawnArea_ & whole)
+        out.push_back(r);
     // An X window is never empty: an area outside the frame keeps one pixel at its corner.
-    return area.isEmpty() ? QRect(0, 0, 1, 1) : area;
+    if (out.empty())
+        out.push_back(QRect(0, 0, 1, 1));
+    return out;
 }
 
 void X11PanelWindow::place()
 {
-    setProperties();
-    const QRect placed = this->placed().translated(frame_.topLeft());
-    XMoveResizeWindow(display_, window_, placed.x(), placed.y(), unsigned(placed.width()), unsigned(placed.height()));
+    const std::vector<QRect> placements = this->placements();
+    // Windows beyond those needed go; the first, the panel's own, stays.
+    while (parts_.size() > placements.size()) {
+        panelWindows().erase(parts_.back().window);
+        XDestroyWindow(display_, parts_.back().window);
+        parts_.pop_back();
+    }
+    bool mapped = false;
+    for (size_t i = 0; i < placements.size(); ++i) {
+        if (i == parts_.size())
+            parts_.push_back({createWindow(), {}});
+        Part &part = parts_[i];
+        const bool created = part.placed.isEmpty();
+        part.placed = placements[i];
+        part.outlineSent = false;
+        setProperties(part);
+        const QRect at = part.placed.translated(frame_.topLeft());
+        XMoveResizeWindow(display_, part.window, at.x(), at.y(), unsigned(at.width()), unsigned(at.height()));
+        if (created && visible_) {
+            XMapRaised(display_, part.window);
+            mapped = true;
+        }
+    }
+    if (!mapped)
+        return;
+    // A new window has neither shapes nor pixels yet.
+    applyShape();
+    paint();
+    if (connection_.isXWayland())
+        resendAfterMap(0);
+}
+
+const X11PanelWindow::Part *X11PanelWindow::partOf(Window window) const
+{
+    for (const Part &part : parts_)
+        if (part.window == window)
+            return &part;
+    return nullptr;
 }
 
 bool X11PanelWindow::inputFollowsShape() const
@@ -228,15 +295,14 @@ bool X11PanelWindow::inputFollowsShape() const
     return !connection_.isXWayland();
 }
 
-void X11PanelWindow::setDrawnArea(const QRect &area)
+void X11PanelWindow::setDrawnArea(const QRegion &area)
 {
     if (inputFollowsShape() || area == drawnArea_)
         return;
     drawnArea_ = area;
     place();
-    // The shapes are in the X window's own pixels, which moved; its pixels were dropped with the
-    // resize and are sent again in the same flush, so no frame shows it empty.
-    outlineSent_ = false;
+    // The shapes are in the X windows' own pixels, which moved; their pixels were dropped with the
+    // resize and are sent again in the same flush, so no frame shows one empty.
     applyShape();
     paint();
 }
@@ -261,7 +327,8 @@ void X11PanelWindow::contentChanged(const QRegion &copied, bool resized)
     } else {
         for (int y = sent.top(); y <= sent.bottom() && int(rowRuns_.size()) == content_.height(); ++y)
             opaqueRuns(content_, y, rowRuns_[size_t(y)]);
-        applyOutline();
+        for (Part &part : parts_)
+            applyOutline(part);
     }
     send(sent);
     connection_.flush();
@@ -291,7 +358,8 @@ void X11PanelWindow::show()
 {
     // Window managers drop the EWMH state of a withdrawn window; state it again before mapping.
     setProperties();
-    XMapRaised(display_, window_);
+    for (const Part &part : parts_)
+        XMapRaised(display_, part.window);
     visible_ = true;
     connection_.flush();
     if (connection_.isXWayland())
@@ -320,7 +388,8 @@ void X11PanelWindow::hide()
         return;
     if (focused_)
         setKeyboardFocus(false);
-    XWithdrawWindow(display_, window_, connection_.screen());
+    for (const Part &part : parts_)
+        XWithdrawWindow(display_, part.window, connection_.screen());
     visible_ = false;
     resend_.cancel();
     connection_.flush();
@@ -358,24 +427,27 @@ std::vector<XRectangle> X11PanelWindow::outlineRectangles()
 
 void X11PanelWindow::applyShape()
 {
-    applyOutline();
-    auto input = rectangles(ignoresPointer_ ? QRegion() : shape_, placed().topLeft());
-    XShapeCombineRectangles(display_, window_, ShapeInput, 0, 0, input.data(), int(input.size()), ShapeSet, Unsorted);
+    for (Part &part : parts_) {
+        applyOutline(part);
+        auto input = rectangles(ignoresPointer_ ? QRegion() : shape_, part.placed.topLeft());
+        XShapeCombineRectangles(display_, part.window, ShapeInput, 0, 0, input.data(), int(input.size()), ShapeSet,
+                                Unsorted);
+    }
     connection_.flush();
 }
 
-void X11PanelWindow::applyOutline()
+void X11PanelWindow::applyOutline(Part &part)
 {
     // With a compositor the window keeps its whole rectangle (its translucent edges blend) and only
     // input follows the shape. Without one, translucency cannot show, so the window is cut to
     // what it draws opaquely.
     if (connection_.compositorRunning()) {
-        XShapeCombineMask(display_, window_, ShapeBounding, 0, 0, None, ShapeSet);
-        outlineSent_ = false;
+        XShapeCombineMask(display_, part.window, ShapeBounding, 0, 0, None, ShapeSet);
+        part.outlineSent = false;
         return;
     }
     auto visible = outlineRectangles();
-    const QRect placed = this->placed();
+    const QRect placed = part.placed;
     if (placed.topLeft() != QPoint(0, 0)) {
         // The outline is found in the frame's pixels; the X window covers only `placed` of them.
         std::vector<XRectangle> inside;
@@ -390,12 +462,12 @@ void X11PanelWindow::applyOutline()
     const auto same = [](const XRectangle &l, const XRectangle &r) {
         return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
     };
-    if (outlineSent_ && std::equal(visible.begin(), visible.end(), outline_.begin(), outline_.end(), same))
+    if (part.outlineSent && std::equal(visible.begin(), visible.end(), part.outline.begin(), part.outline.end(), same))
         return;
-    XShapeCombineRectangles(display_, window_, ShapeBounding, 0, 0, visible.data(), int(visible.size()), ShapeSet,
+    XShapeCombineRectangles(display_, part.window, ShapeBounding, 0, 0, visible.data(), int(visible.size()), ShapeSet,
                             Unsorted);
-    outline_ = std::move(visible);
-    outlineSent_ = true;
+    part.outline = std::move(visible);
+    part.outlineSent = true;
 }
 
 void X11PanelWindow::paint()
@@ -406,33 +478,40 @@ void X11PanelWindow::paint()
 
 void X11PanelWindow::send(const QRect &area)
 {
-    const QRect placed = this->placed();
-    const QRect r = area & content_.rect() & placed;
-    if (!visible_ || r.isEmpty())
+    if (!visible_)
         return;
-    const QPoint to = r.topLeft() - placed.topLeft();
-    if (opacity_ <= 0) {
-        XClearArea(display_, window_, to.x(), to.y(), unsigned(r.width()), unsigned(r.height()), False);
-        return;
-    }
     const QImage &shown = opacity_ < 1 ? shown_ : content_;
-    XImage *image = XCreateImage(display_, visual_, depth_, ZPixmap, 0,
+    XImage *image = nullptr;
+    for (const Part &part : parts_) {
+        const QRect r = area & content_.rect() & part.placed;
+        if (r.isEmpty())
+            continue;
+        const QPoint to = r.topLeft() - part.placed.topLeft();
+        if (opacity_ <= 0) {
+            XClearArea(display_, part.window, to.x(), to.y(), unsigned(r.width()), unsigned(r.height()), False);
+            continue;
+        }
+        if (!image)
+            image = XCreateImage(display_, visual_, depth_, ZPixmap, 0,
                                  reinterpret_cast<char *>(const_cast<uchar *>(shown.constBits())), shown.width(),
                                  shown.height(), 32, int(shown.bytesPerLine()));
-    if (!image)
-        return;
-    // Xlib copies the rows of a part narrower than the picture into a scratch buffer of its own,
-    // which it keeps at its largest for the life of the display: a large part (the island
-    // opening) goes in bands of a few rows, so that the buffer stays small.
-    constexpr int bandBytes = 32 * 1024;
-    const int bandRows = std::max(1, bandBytes / (r.width() * 4));
-    for (int y = r.top(); y <= r.bottom(); y += bandRows) {
-        const int rows = std::min(bandRows, r.bottom() + 1 - y);
-        XPutImage(display_, window_, gc_, image, r.x(), y, to.x(), to.y() + (y - r.top()), unsigned(r.width()),
-                  unsigned(rows));
+        if (!image)
+            return;
+        // Xlib copies the rows of a part narrower than the picture into a scratch buffer of its
+        // own, which it keeps at its largest for the life of the display: a large part (the island
+        // opening) goes in bands of a few rows, so that the buffer stays small.
+        constexpr int bandBytes = 32 * 1024;
+        const int bandRows = std::max(1, bandBytes / (r.width() * 4));
+        for (int y = r.top(); y <= r.bottom(); y += bandRows) {
+            const int rows = std::min(bandRows, r.bottom() + 1 - y);
+            XPutImage(display_, part.window, gc_, image, r.x(), y, to.x(), to.y() + (y - r.top()),
+                      unsigned(r.width()), unsigned(rows));
+        }
     }
-    image->data = nullptr;  // the pixels belong to the QImage
-    XDestroyImage(image);
+    if (image) {
+        image->data = nullptr;  // the pixels belong to the QImage
+        XDestroyImage(image);
+    }
 }
 
 void X11PanelWindow::cursorChanged()
@@ -440,7 +519,8 @@ void X11PanelWindow::cursorChanged()
     auto &cursor = cursors_[int(cursorShape_)];
     if (!cursor)
         cursor = XCreateFontCursor(display_, cursorShape_ == Qt::PointingHandCursor ? XC_hand2 : XC_left_ptr);
-    XDefineCursor(display_, window_, cursor);
+    for (const Part &part : parts_)
+        XDefineCursor(display_, part.window, cursor);
     connection_.flush();
 }
 
@@ -561,6 +641,11 @@ void X11PanelWindow::handle(XEvent &e)
             handleInput(e.xcookie.evtype, e.xcookie.data);
         return;
     }
+    if (e.type == PropertyNotify && e.xproperty.window == connection_.root()) {
+        if (activeWindowAtom_ != None && e.xproperty.atom == activeWindowAtom_)
+            activeWindowChanged(e.xproperty.time);
+        return;
+    }
     if (visible_ && (e.type == MapNotify || e.type == ConfigureNotify) && e.xany.window == connection_.root()) {
         // The island goes back on top whenever a window of the window manager's is mapped, or
         // restacked right above a panel (a window only moved or resized below the panels changes
@@ -572,12 +657,13 @@ void X11PanelWindow::handle(XEvent &e)
         const bool unmanaged = e.type == MapNotify ? e.xmap.override_redirect : e.xconfigure.override_redirect;
         const bool coversPanel = e.type == MapNotify || panelWindows().count(e.xconfigure.above);
         if (!unmanaged && !panelWindows().count(changed) && coversPanel && mayRaise()) {
-            XRaiseWindow(display_, window_);
+            for (const Part &part : parts_)
+                XRaiseWindow(display_, part.window);
             XFlush(display_);
         }
         return;
     }
-    if (e.xany.window != window_)
+    if (!partOf(e.xany.window))
         return;
     switch (e.type) {
     case Expose:
@@ -585,7 +671,7 @@ void X11PanelWindow::handle(XEvent &e)
             paint();
         break;
     case MapNotify:
-        if (focused_)
+        if (focused_ && e.xany.window == window_)
             XSetInputFocus(display_, window_, RevertToPointerRoot, CurrentTime);
         paint();
         break;
@@ -609,18 +695,23 @@ void X11PanelWindow::handleInput(int type, void *data)
 {
     if (type == XI_Enter || type == XI_Leave) {
         auto *crossing = static_cast<XIEnterEvent *>(data);
-        if (crossing->event != window_)
+        const Part *part = partOf(crossing->event);
+        if (!part)
             return;
         // Smooth-scroll valuators restart counting after the pointer re-enters.
         for (auto &[id, info] : devices_)
             info.lastValue.clear();
         if (type == XI_Leave) {
             PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0,
-                                    QPointF(crossing->event_x, crossing->event_y) + placed().topLeft(),
+                                    QPointF(crossing->event_x, crossing->event_y) + part->placed.topLeft(),
                                     crossing->time / 1000.0};
+            const Window under = parts_.size() > 1 || connection_.isXWayland() ? windowUnderPointer() : None;
+            // From one of the panel's windows onto another: the pointer is still over the panel.
+            if (under != part->window && partOf(under))
+                return;
             // XWayland follows the pointer only over its own windows: one that went on to the
             // compositor's is over no X window at all (and at the place it left from).
-            leave.toUnseenSurface = connection_.isXWayland() && crossing->mode == XINotifyNormal && !pointerOverXWindow();
+            leave.toUnseenSurface = connection_.isXWayland() && crossing->mode == XINotifyNormal && under == None;
             pointer(leave);
         }
         return;
@@ -628,10 +719,11 @@ void X11PanelWindow::handleInput(int type, void *data)
     if (type != XI_ButtonPress && type != XI_ButtonRelease && type != XI_Motion)
         return;
     auto *event = static_cast<XIDeviceEvent *>(data);
-    if (event->event != window_)
+    const Part *part = partOf(event->event);
+    if (!part)
         return;
     const double timestamp = event->time / 1000.0;
-    const QPointF position = QPointF(event->event_x, event->event_y) + placed().topLeft();
+    const QPointF position = QPointF(event->event_x, event->event_y) + part->placed.topLeft();
     DeviceInfo &info = device(event->sourceid);
 
     if (type == XI_Motion) {
@@ -675,12 +767,51 @@ void X11PanelWindow::handleInput(int type, void *data)
              position, timestamp});
 }
 
-bool X11PanelWindow::pointerOverXWindow() const
+Window X11PanelWindow::windowUnderPointer(QPoint *at) const
 {
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
-    return XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask) && child != None;
+    if (!XQueryPointer(display_, connection_.root(), &root, &child, &rootX, &rootY, &x, &y, &mask))
+        return None;
+    if (at)
+        *at = QPoint(rootX, rootY);
+    return child;
+}
+
+Window X11PanelWindow::readActiveWindow() const
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char *data = nullptr;
+    Window active = None;
+    if (XGetWindowProperty(display_, connection_.root(), activeWindowAtom_, 0, 1, False, XA_WINDOW, &type, &format,
+                           &items, &after, &data)
+            == Success
+        && data && format == 32 && items == 1)
+        active = Window(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return active;
+}
+
+void X11PanelWindow::activeWindowChanged(Time time)
+{
+    const Window before = std::exchange(activeWindow_, readActiveWindow());
+    // From an X window to none the X server shows: the focus went to a native window of the
+    // compositor's. With the pointer off the panel that is a click there (a keyboard focus of the
+    // panel's own, given up, is not).
+    if (activeWindow_ != None || before == None || !visible_ || focused_)
+        return;
+    QPoint at;
+    const Window under = windowUnderPointer(&at);
+    if (partOf(under))
+        return;
+    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, QPointF(at - frame_.topLeft()), time / 1000.0};
+    leave.toUnseenSurface = true;
+    leave.focusTaken = true;
+    pointer(leave);
 }
 
 }  // namespace vesk

@@ -30,7 +30,7 @@ public:
     void hideTooltip() override;
     std::uint64_t nativeId() const override { return window_; }
     bool inputFollowsShape() const override;
-    void setDrawnArea(const QRect &area) override;
+    void setDrawnArea(const QRegion &area) override;
 
     // Device units of a touchpad's smooth-scroll valuator are the driver's "increments"; one
     // increment is taken as this many points of finger travel. It is the one calibration of
@@ -70,21 +70,38 @@ private:
     void paint();
     // Sends `area` (window pixels) of what is shown, without flushing.
     void send(const QRect &area);
-    // The outline (the window's bounding shape) and the input shape.
+    // One X window showing a part of the frame. On XWayland, where a window takes the pointer over
+    // its whole rectangle whatever its input shape, the frame is shown in one window for each
+    // rectangle of the drawn area (the island's, the page dots' below it), so that nothing beside
+    // what is drawn takes a click; elsewhere the one window shows all of it.
+    struct Part {
+        Window window = 0;
+        QRect placed;  // the frame's pixels it shows (window pixels)
+        std::vector<XRectangle> outline;  // the outline last sent while nothing composites
+        bool outlineSent = false;
+    };
+    Window createWindow();
+    // The parts of the frame the X windows cover (window pixels): all of it, or on XWayland the
+    // rectangles of the drawn area.
+    std::vector<QRect> placements() const;
+    const Part *partOf(Window window) const;
+    // The outline (the windows' bounding shape) and the input shape.
     void applyShape();
     // The outline alone, sent only when it changed.
-    void applyOutline();
+    void applyOutline(Part &part);
     // The outline from the rows' opaque runs, read afresh when they are missing.
     std::vector<XRectangle> outlineRectangles();
     void setProperties();
-    // The part of the frame the X window covers (window pixels): all of it, or on XWayland the
-    // drawn area.
-    QRect placed() const;
+    void setProperties(const Part &part);
     void place();
     // On XWayland, the whole window is sent again a few times after it is mapped (see show()).
     void resendAfterMap(int step);
-    // Whether the X server has the pointer over any window but its root.
-    bool pointerOverXWindow() const;
+    // The top-level X window the X server has the pointer over, none for its root, and where the
+    // pointer is (root pixels) in `at`.
+    Window windowUnderPointer(QPoint *at = nullptr) const;
+    // On XWayland: the window manager named another window as the one with the keyboard focus.
+    void activeWindowChanged(Time time);
+    Window readActiveWindow() const;
 
     X11EventConnection &connection_;
     Display *display_;
@@ -96,15 +113,16 @@ private:
     QImage shown_;  // content_ with opacity_ applied, while that is between 0 and 1
     double raisesSince_ = -1e9;
     int raises_ = 0;
-    // The opaque runs of each row of content_, and the outline last sent while nothing composites.
+    // The opaque runs of each row of content_.
     std::vector<std::vector<std::pair<int, int>>> rowRuns_;
-    std::vector<XRectangle> outline_;
-    bool outlineSent_ = false;
+    std::vector<Part> parts_;  // the first is window_
     Window previousFocus_ = 0;
     std::map<int, unsigned long> cursors_;  // Qt shape -> X cursor
     std::map<int, DeviceInfo> devices_;
-    QRect drawnArea_;  // set only on XWayland; empty for the whole frame
+    QRegion drawnArea_;  // set only on XWayland; empty for the whole frame
     WorkItem resend_;
+    Atom activeWindowAtom_ = None;  // _NET_ACTIVE_WINDOW, watched on XWayland alone
+    Window activeWindow_ = None;
     Connection eventConnection_;
     Connection compositorConnection_;
 };

@@ -37,7 +37,7 @@ public:
     bool isVisible() const override { return visible_; }
     void setShapeRegion(const QRegion &region) override { shape_ = region; }
     bool inputFollowsShape() const override { return followsShape; }
-    void setDrawnArea(const QRect &area) override
+    void setDrawnArea(const QRegion &area) override
     {
         drawnArea = area;
         ++drawnAreaChanges;
@@ -74,7 +74,7 @@ public:
     int shows = 0;  // times ordered front
     // Cleared, the window stands for one on XWayland, whose whole rectangle takes the pointer.
     bool followsShape = true;
-    QRect drawnArea;
+    QRegion drawnArea;
     int drawnAreaChanges = 0;
     // Cleared, the window stands for a layer surface: it takes no keyboard and hosts no menu.
     bool takesKeyboardFocus = true;

@@ -1,5 +1,8 @@
 #include "Views/Island/IslandInput.h"
 
+#include "Views/Island/NotchView.h"
+#include "Views/Island/TabBar.h"
+
 #include "Model/Motion.h"
 #include "Base/Clock.h"
 #include "Model/Defaults.h"
@@ -55,9 +58,23 @@ QRectF IslandInput::islandBounds() const
     const double w = r.size.width(), h = r.size.height();
     const double bubbleExtra = r.bubble ? r.bubbleWidth + 6 : 0;
     const double topInset = r.style == IslandStyle::pill ? r.pillTopInset : 0;
-    const double dots = r.state == NotchState::open && r.showPageDots && r.pageCount >= 2 ? 24 : 0;
     // Grown to the right only for the bubble and downwards for the page dots.
-    return QRectF(screen_->center().x() - w / 2, screen_->top(), w + bubbleExtra, h + topInset + dots);
+    return QRectF(screen_->center().x() - w / 2, screen_->top(), w + bubbleExtra,
+                  h + topInset + pageDotsBounds().height());
+}
+
+QRectF IslandInput::pageDotsBounds() const
+{
+    if (!screen_)
+        return {};
+    const IslandInputModel::Reading r = model_.reading();
+    if (r.state != NotchState::open || !r.showPageDots || r.pageCount < 2)
+        return {};
+    const double topInset = r.style == IslandStyle::pill ? r.pillTopInset : 0;
+    // They hang below the island's middle, a gap beneath it.
+    const double width = TabBar::width(r.pageCount);
+    return QRectF(screen_->center().x() - width / 2, screen_->top() + r.size.height() + topInset, width,
+                  NotchViewMetrics::labelGap + TabBar::height);
 }
 
 QRectF IslandInput::islandRect() const
@@ -80,10 +97,10 @@ bool IslandInput::pointerInside()
     return islandRect().contains(at);
 }
 
-void IslandInput::pointerLeftUnseen()
+void IslandInput::pointerLeftUnseen(bool clicked)
 {
     unseenFrom_ = mouseLocation();
-    pointerMoved(false);
+    pointerMoved(clicked);
 }
 
 void IslandInput::haptic(HapticPattern pattern)
@@ -118,7 +135,7 @@ void IslandInput::pointer(const PointerStream::Event &event)
     case Kind::move:
     case Kind::leave:
         if (event.toUnseenSurface) {
-            pointerLeftUnseen();  // onto another program's window, through XWayland
+            pointerLeftUnseen(event.focusTaken);  // onto another program's window, through XWayland
             return;
         }
         // The panel's own report: in sight again, whatever was reported before.

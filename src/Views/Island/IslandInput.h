@@ -102,6 +102,9 @@ public:
     // with the bubble beside it and the page dots below it (desktop points). The swipe-to-skip
     // stretch, which follows the pointer, is not in it.
     QRectF islandBounds() const;
+    // The part of islandBounds() below the island for the page dots, as wide as the row of dots
+    // and reaching up to the island's body; empty when they are not shown.
+    QRectF pageDotsBounds() const;
 
     // One event of the island's pointer stream: a move or leave re-runs the hit test, a left press
     // on the panel arms the open on release, a left press outside the application closes the
@@ -142,8 +145,9 @@ private:
     void haptic(HapticPattern pattern);
     // The pointer left the panel for a surface the display connection cannot see (a native window
     // through XWayland), which goes on reporting the place it left from: until the pointer is
-    // reported anywhere else, it is off the island.
-    void pointerLeftUnseen();
+    // reported anywhere else, it is off the island. `clicked`: it clicked there, which closes the
+    // island as any click outside it does.
+    void pointerLeftUnseen(bool clicked);
     void endGesture(bool cancelled);
 
     IslandInputModel &model_;

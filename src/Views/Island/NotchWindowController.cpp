@@ -378,26 +378,34 @@ void NotchWindowController::sizeChanged()
     trackIslandSize();
 }
 
-QRect NotchWindowController::islandPixels() const
+QRegion NotchWindowController::islandPixels() const
 {
     // Beside the island's bounds at rest: the swipe-to-skip stretch to either side while it is
-    // out, and a few pixels for the antialiased edge.
+    // out, and a few pixels for the antialiased edge. The page dots are apart below the island,
+    // narrower than it: what is beside them is not drawn.
     constexpr int edgePixels = 3;
     const double skip = skipExtension(model_->reading().skipDrag);
-    const QRectF bounds = input_.islandBounds().adjusted(-skip, 0, skip, 0).translated(-panel_->frame().topLeft());
+    const QRectF dots = input_.pageDotsBounds();
     const double scale = panel_->scale();
-    const QRectF pixels(bounds.x() * scale, bounds.y() * scale, bounds.width() * scale, bounds.height() * scale);
-    return pixels.toAlignedRect().adjusted(-edgePixels, -edgePixels, edgePixels, edgePixels);
+    const auto pixels = [&](QRectF bounds) {
+        bounds = bounds.adjusted(-skip, 0, skip, 0).translated(-panel_->frame().topLeft());
+        const QRectF scaled(bounds.x() * scale, bounds.y() * scale, bounds.width() * scale, bounds.height() * scale);
+        return scaled.toAlignedRect().adjusted(-edgePixels, -edgePixels, edgePixels, edgePixels);
+    };
+    QRegion out(pixels(input_.islandBounds().adjusted(0, 0, 0, -dots.height())));
+    if (!dots.isEmpty())
+        out |= pixels(dots);
+    return out;
 }
 
 void NotchWindowController::keepWindowToIsland(bool atOnce)
 {
     if (!keepsToIsland_ || !screen_)
         return;
-    const QRect wanted = islandPixels();
+    const QRegion wanted = islandPixels();
     // The island's springs come to rest well within this after its last change of size.
     constexpr double settleSeconds = 1.0;
-    const QRect area = atOnce || drawnArea_.isEmpty() ? wanted : drawnArea_ | wanted;
+    const QRegion area = atOnce || drawnArea_.isEmpty() ? wanted : drawnArea_ | wanted;
     if (area != drawnArea_) {
         drawnArea_ = area;
         panel_->window().setDrawnArea(area);

@@ -114,7 +114,7 @@ private:
     // (before an open), shrunk once it has come to rest after shrinking (after a close).
     // `atOnce` takes the island's bounds as they are (a new place or scale). Elsewhere nothing.
     void keepWindowToIsland(bool atOnce = false);
-    QRect islandPixels() const;
+    QRegion islandPixels() const;
     void updateKeyStatus();
     void needsPaint();
     void paint();
@@ -146,7 +146,7 @@ private:
     ObservationTracking sizeTracking_;
     WorkItem sizeStep_;
     bool keepsToIsland_ = false;
-    QRect drawnArea_;  // window pixels, while the window is kept to the island
+    QRegion drawnArea_;  // window pixels, while the window is kept to the island
     WorkItem areaSettle_;
     // Lets go of what only an open island draws with, once the island has closed and come to rest.
     WorkItem releaseWhenClosed_;

@@ -40,7 +40,7 @@ Element TabBar::body(const Env &) const
                            .id(pages[i]));
     }
     return HStack({.alignment = Alignment::center(), .spacing = 0}, std::move(dots))
-        .padding(Edges::horizontal(3))
+        .padding(Edges::horizontal(sidePadding))
         .frame(std::nullopt, height)
         .background(Fill(Capsule(), Color::black()))
         .animation(Motion::small, page)

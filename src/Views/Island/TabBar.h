@@ -22,6 +22,9 @@ struct TabBar {
     static QString name(const IslandPage &page);
 
     static constexpr double height = 18;
+    // Its width with `pages` dots: a square of `height` for each, and `sidePadding` on either side.
+    static constexpr double sidePadding = 3;
+    static constexpr double width(int pages) { return pages * height + 2 * sidePadding; }
 };
 
 }  // namespace vesk

@@ -160,15 +160,42 @@ TEST_F(IslandWindowOnXWaylandTest, TheWindowGrowsBeforeTheIslandAndShrinksAfterI
     time.advance(0.2);
     EXPECT_EQ(window->drawnArea, islandArea(QSizeF(200, 32)));
 
-    // Wider but lower: the window covers both until then.
+    // Wider but lower: the window covers both until then, and nothing beside them.
     model.observedSize = QSizeF(300, 20);
     time.flush();
-    EXPECT_EQ(window->drawnArea, islandArea(QSizeF(300, 32)));
+    EXPECT_EQ(window->drawnArea, QRegion(islandArea(QSizeF(300, 20))) | islandArea(QSizeF(200, 32)));
     time.advance(1.1);
     EXPECT_EQ(window->drawnArea, islandArea(QSizeF(300, 20)));
     const int settled = window->drawnAreaChanges;
     time.advance(5);
     EXPECT_EQ(window->drawnAreaChanges, settled) << "nothing more once at rest";
+}
+
+TEST_F(IslandWindowOnXWaylandTest, ThePageDotsAreDrawnApartFromTheIsland)
+{
+    auto controller = makeOnXWayland(external);
+    time.flush();
+    model.read.state = NotchState::open;
+    model.read.isOpen = true;
+    model.read.showPageDots = true;
+    model.read.pageCount = 3;
+    model.observedSize = QSizeF(400, 180);
+    time.flush();
+    // Three dots of 18 points and 3 on either side, 6 points below the island, at scale 2.
+    const QRect dots = QRect(2 * (380 - 30), 2 * 180, 2 * 60, 2 * 24).adjusted(-3, -3, 3, 3);
+    EXPECT_EQ(window->drawnArea, QRegion(islandArea(QSizeF(400, 180), 2)) | dots);
+    EXPECT_FALSE(window->drawnArea.contains(QPoint(2 * (380 - 60), 2 * 192))) << "beside the dots";
+
+    // One page more widens them at once; with a single page there are none, once the island rests.
+    model.read.pageCount = 4;
+    model.observedSize = QSizeF(400, 170);
+    time.flush();
+    EXPECT_TRUE(window->drawnArea.contains(QRect(2 * (380 - 39), 2 * 170, 2 * 78, 2 * 24)));
+    model.read.pageCount = 1;
+    model.observedSize = QSizeF(400, 180);
+    time.flush();
+    time.advance(1.1);
+    EXPECT_EQ(window->drawnArea, QRegion(islandArea(QSizeF(400, 180), 2)));
 }
 
 TEST_F(IslandWindowOnXWaylandTest, TheWindowFollowsTheDisplaysScaleAndTheSwipeToSkipStretch)
@@ -212,6 +239,24 @@ TEST_F(IslandWindowOnXWaylandTest, ALeaveOntoAnUnseenSurfaceEndsTheHover)
     model.take();
     window->pointer({PanelPointerEvent::Kind::leave, 0, QPointF(380, 10), 0});
     EXPECT_THAT(model.take(), ::testing::Not(Contains("unhover")));
+}
+
+TEST_F(IslandWindowOnXWaylandTest, TheFocusTakenByAnUnseenSurfaceClosesTheIslandAsAClickOutsideDoes)
+{
+    auto controller = makeOnXWayland(1);
+    time.flush();
+    // Open, with the pointer far from it all along.
+    model.read.isOpen = true;
+    model.read.state = NotchState::open;
+    pointer->setPosition(QPointF(100, 600));
+    model.take();
+    PanelPointerEvent leave{PanelPointerEvent::Kind::leave, 0, QPointF(-620, 600), 0};
+    leave.toUnseenSurface = true;
+    window->pointer(leave);
+    EXPECT_THAT(model.take(), ::testing::Not(Contains("close"))) << "a leave alone is no click";
+    leave.focusTaken = true;
+    window->pointer(leave);
+    EXPECT_THAT(model.take(), Contains("close"));
 }
 
 TEST_F(NotchWindowControllerTest, AWindowWhoseInputFollowsItsShapeKeepsItsWholeFrame)
