@@ -151,9 +151,10 @@ public:
         still = still && !curvedClip;
         if (!changed && !ancestorDirty) {
             // Nothing here changed: it covers what it covered.
-            if (layered && layering.madeWhole) {
+            if (layered && (layering.madeWhole || layering.redrawn)) {
                 const QRectF layer = withEffects(node, own, inner, QRectF(), layering, transition);
-                pushLayer(layer);
+                if (layering.madeWhole)
+                    pushLayer(layer);
                 if (layering.redrawn)
                     add(layer);
                 still = false;
