@@ -151,10 +151,9 @@ public:
         still = still && !curvedClip;
         if (!changed && !ancestorDirty) {
             // Nothing here changed: it covers what it covered.
-            if (layered && (layering.madeWhole || layering.redrawn)) {
+            if (layered && layering.madeWhole) {
                 const QRectF layer = withEffects(node, own, inner, QRectF(), layering, transition);
-                if (layering.madeWhole)
-                    pushLayer(layer);
+                pushLayer(layer);
                 if (layering.redrawn)
                     add(layer);
                 still = false;

@@ -445,11 +445,12 @@ Layering KeptSpec::layering(const Node &node) const
     if (!enabled)
         return {};
     // Shown for the first time, the picture may differ by a level from the drawing it replaces
-    // (text blended into a layer, a fade composited once): all of it is repainted. Once shown, the
-    // picture is kept whole and composited on whole device pixels, so damage reaching into part of
-    // it repaints that part alone; while the subtree moves it is drawn as usual.
+    // (text blended into a layer, a fade composited once): all of it is repainted.
     const bool still = heldStill(node);
-    return {.layered = true, .besideContent = true, .redrawn = still != viewState<KeptState>(node).shown};
+    return {.layered = true,
+            .madeWhole = true,
+            .besideContent = true,
+            .redrawn = still != viewState<KeptState>(node).shown};
 }
 
 void KeptSpec::noteTracked(const Node &node) const

@@ -179,35 +179,6 @@ TEST_F(Damage, AKeptPictureBesideMotionIsNotDrawnAgain)
     EXPECT_FALSE(damage.intersects(onDevice(QRectF(58, 35, 60, 30)))) << damage.boundingRect().x() << "," << damage.boundingRect().y() << " " << damage.boundingRect().width() << "x" << damage.boundingRect().height();
 }
 
-TEST_F(Damage, AKeptPictureIsRepaintedOnlyWhereMotionReachesIntoIt)
-{
-    // A still header whose picture is kept, with a bar bouncing across its lower edge (a
-    // demonstration hanging from under a tour page's header): the frames repaint the bar's place,
-    // showing the kept picture there, not the whole header. Inside a second kept subtree a bar
-    // moves, so that one is drawn as usual, and only where its bar is.
-    tree.setSize(QSizeF(200, 100));
-    tree.setRoot(
-        ZStack({.alignment = Alignment::topLeading()},
-               VStack({.alignment = Alignment::leading(), .spacing = 2},
-                      Text("A header at rest", Font::system(14, Weight::bold), Color::white()),
-                      Fill(RoundedRectangle(4), Color::white(0.3)).frame(120, 14))
-                   .keptWhileStill(),
-               bar(0).offset(40, 16),
-               HStack({.spacing = 10}, Fill(Color::white(0.5)).frame(60, 30), bar(0)).keptWhileStill().offset(100, 60))
-            .frame(200, 100, Alignment::topLeading()));
-    frame();
-    frames(0.1);
-    const QRegion damage = frames(1);
-    ASSERT_FALSE(damage.isEmpty());
-    EXPECT_FALSE(damage.contains(onDevice(QRectF(100, 2, 10, 10)).center())) << "the header's far end rests";
-    EXPECT_FALSE(damage.contains(onDevice(QRectF(100, 60, 30, 30)).center()))
-        << "the moving subtree's still fill rests";
-    // Each bar's frame (4 x 20 points) with the point a leaf's ink may stray and a pixel more.
-    const QRegion bars = QRegion(onDevice(QRectF(38, 14, 8, 24))) + onDevice(QRectF(168, 63, 8, 24));
-    EXPECT_TRUE((damage - bars).isEmpty()) << "damage beyond the bars: " << (damage - bars).boundingRect().x() << ","
-                                           << (damage - bars).boundingRect().y();
-}
-
 TEST_F(Damage, AStillMaskedLayerUnderBouncingBarsIsDrawnOnceWhateverPartOfItTheyRepaint)
 {
     // The closed island's rim: a still stroke under a gradient mask, drawn into a layer, with the
