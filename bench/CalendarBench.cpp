@@ -113,6 +113,9 @@ void BM_CalendarPageFrame(benchmark::State &state)
 }
 BENCHMARK(BM_CalendarPageFrame)->Unit(benchmark::kMicrosecond);
 
+// `Frames/calendar` for bench/callgrind-frames.
+const bool fixedFramesRegistered = bench::fixedFrames("Frames/calendar", BM_CalendarPageFrame);
+
 // The test fixtures (two calendar folders, one reached through a link) and a file of 500 events
 // around now, reloaded again and again: every file parsed and expanded anew and the service
 // refreshed each time. The resident size and the main thread's heap in use along the way show

@@ -59,4 +59,7 @@ void BM_PadlockFrame(benchmark::State &state)
 }
 BENCHMARK(BM_PadlockFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// `Frames/lockcard` for bench/callgrind-frames.
+const bool fixedFramesRegistered = bench::fixedFrames("Frames/lockcard", BM_LockCardFrame);
+
 }  // namespace

@@ -245,17 +245,8 @@ static void BM_MediaPagePausedWakesHourly(benchmark::State &state)
 }
 BENCHMARK(BM_MediaPagePausedWakesHourly)->Unit(benchmark::kNanosecond);
 
-// A fixed number of frames, for counting instructions per frame (bench/callgrind-frames): with
-// VESK_BENCH_FRAMES=N in the environment, `Frames/notch`, `Frames/capsule` and `Frames/media` run
-// the three damaged frames above exactly N times each. A time-bound run repeats a benchmark a
-// number of times that depends on the machine, which no count of instructions can be divided by.
-static const bool fixedFramesRegistered = [] {
-    const char *frames = std::getenv("VESK_BENCH_FRAMES");
-    const int n = frames ? std::atoi(frames) : 0;
-    if (n <= 0)
-        return false;
-    benchmark::RegisterBenchmark("Frames/notch", BM_LiveActivityClosedLoopingDamaged)->Iterations(n);
-    benchmark::RegisterBenchmark("Frames/capsule", BM_LiveActivityClosedLoopingCapsuleDamaged)->Iterations(n);
-    benchmark::RegisterBenchmark("Frames/media", BM_MediaPageFullScrollingTitleDamaged)->Iterations(n);
-    return true;
-}();
+// `Frames/notch`, `Frames/capsule` and `Frames/media`, the three damaged frames above, for
+// bench/callgrind-frames (see bench::fixedFrames).
+static const bool fixedFramesRegistered = bench::fixedFrames("Frames/notch", BM_LiveActivityClosedLoopingDamaged)
+    && bench::fixedFrames("Frames/capsule", BM_LiveActivityClosedLoopingCapsuleDamaged)
+    && bench::fixedFrames("Frames/media", BM_MediaPageFullScrollingTitleDamaged);

@@ -3,6 +3,7 @@
 // keeps) runs as in the program, into a simulated window that keeps its pixels as the real ones do.
 // A step in which nothing moves paints nothing. Counters: `painted`, the share of steps that
 // painted; `sentPixels`, device pixels handed to the window per painted step.
+#include "FramePaint.h"
 #include "SimIsland.h"
 #include "TourIsland.h"
 
@@ -122,5 +123,11 @@ void BM_LockCardWindow(benchmark::State &state)
     stepFrames(state, island.time, window);
 }
 BENCHMARK(BM_LockCardWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// `Frames/tour` for bench/callgrind-frames: the gestures page.
+const bool fixedFramesRegistered = [] {
+    auto *tour = bench::fixedFrames("Frames/tour", BM_TourPageInIslandWindow);
+    return tour && tour->Arg(2);
+}();
 
 }  // namespace

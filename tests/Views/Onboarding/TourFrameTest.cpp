@@ -3,6 +3,7 @@
 #include "App/SettingsHost.h"
 #include "Model/Defaults.h"
 #include "Platform/BundleInfo.h"
+#include "Views/Island/NotchView.h"
 #include "Views/Onboarding/Steps.h"
 
 #include <QDir>
@@ -307,5 +308,34 @@ TEST_F(TourFrame, TheMascotsGlowIsDrawnWhole)
             EXPECT_GT(blue(icon.right() + 1.5 / scale, midY), 20) << "just beyond the right edge";
             EXPECT_GT(blue(icon.right() + 6, midY), 5) << "and farther out";
         }
+    }
+}
+
+TEST_F(TourFrame, APageRepaintedWhereItChangesShowsWhatAWholePaintShows)
+{
+    // The island opening to a page and the page resting, each frame repainting only its damage as
+    // the island's window does: kept pictures shown over partly repainted pages must leave the
+    // window as a whole paint of the same instant shows it.
+    for (const Page page : {Page::gestures, Page::access}) {
+        NotchViewSlots islandSlots;
+        islandSlots.onboarding = [](NotchViewModel &m) { return kit::view(OnboardingIslandView{&m}); };
+        kit::Tree island(QSizeF(NotchView::panelWidth, NotchView::panelHeight));
+        island.setShown(true);
+        island.setRoot(kit::view(NotchView{model.get(), &islandSlots}));
+        QImage kept;
+        island.paintChanges(kept, 2);
+        model->startOnboarding(int(page));
+        for (int frame = 0; frame < 180; ++frame) {
+            time.advance(1.0 / 60);
+            island.paintChanges(kept, 2);
+        }
+        const QImage whole = island.render(2).convertToFormat(kept.format());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += whole.pixel(x, y) != kept.pixel(x, y);
+        EXPECT_EQ(differing, 0) << OnboardingIslandView::caseName(page).toStdString();
+        model->finishOnboarding();
+        time.advance(2);
     }
 }
