@@ -512,3 +512,26 @@ TEST_F(Damage, APictureOnAHalfDevicePixelIsDrawnOnOnePixelWhereverARepaintCutsAc
     time.flush();
     frames(0.4);
 }
+
+TEST_F(Damage, ARectangularClipOnAHalfDevicePixelCutsThereHoweverItsPlaceIsReached)
+{
+    // A clip 1.45 points high 10.05 points down ends on a half pixel at scale 1; reached through
+    // offsets of 10, 0.01 and 0.04 its edge comes out a hair above the half, and the row it half
+    // covers must be kept all the same (so a repaint, whose transforms carry the edge exactly to
+    // the half, and a whole render draw it alike).
+    const auto clippedAt = [](const std::function<Element(Element)> &place) {
+        Tree t(QSizeF(40, 40));
+        t.setRoot(place(Fill(Color::white())
+                            .frame(30, 30, Alignment::topLeading())
+                            .frame(20, 1.45, Alignment::topLeading())
+                            .clipped())
+                      .frame(40, 40, Alignment::topLeading()));
+        return t.render(1);
+    };
+    const QImage once = clippedAt([](Element e) { return e.offset(0, 10.05); });
+    const QImage inSteps = clippedAt([](Element e) { return e.offset(0, 0.04).offset(0, 0.01).offset(0, 10); });
+    EXPECT_EQ(qAlpha(once.pixel(5, 11)), 255) << "the row the clip half covers is kept";
+    EXPECT_EQ(qAlpha(once.pixel(5, 12)), 0);
+    const Difference d = difference(once, inSteps);
+    EXPECT_EQ(d.largest, 0) << "at " << d.at.x() << "," << d.at.y();
+}

@@ -414,9 +414,10 @@ std::string follow(uint32_t seed, int frames)
 
 }  // namespace
 
-// Seeds whose trees found a fault once (a picture drawn a device pixel off where a repaint's
-// transforms carried its position a hair below a half): followed at every run.
-constexpr uint32_t remembered[] = {3168, 4946};
+// Seeds whose trees found a fault once, followed at every run: a picture drawn a device pixel off
+// where a repaint's transforms carried its position a hair below a half (3168, 4946); a
+// rectangular clip's edge on a half pixel rounded the other way so (10154).
+constexpr uint32_t remembered[] = {3168, 4946, 10154};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
