@@ -535,3 +535,29 @@ TEST_F(Damage, ARectangularClipOnAHalfDevicePixelCutsThereHoweverItsPlaceIsReach
     const Difference d = difference(once, inSteps);
     EXPECT_EQ(d.largest, 0) << "at " << d.at.x() << "," << d.at.y();
 }
+
+TEST_F(Damage, TextUnderAMaskThatARepaintCutsAcrossIsDrawnAsAWholeRepaintDrawsIt)
+{
+    // A bar bouncing across a line under a fading mask repaints strips of the masked layer; the
+    // glyphs a strip's edge cuts must come out as a whole repaint draws them, wherever the line
+    // lies on the device and wherever the strip cuts it.
+    vesk::Observed<int> place{0};
+    vesk::Observed<int> across{0};
+    tree.setSize(QSizeF(120, 30));
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({}, Text("Now playing", Font::system(13.25, Weight::semibold), Color::white()),
+                      bar(across.get()))
+            .mask(Fill(Rectangle(), LinearGradient{{{Color::white(), 0}, {Color{1, 1, 1, 0.3}, 1}}}))
+            .offset(place.get() / 64.0, 0);
+    }));
+    frame(1);
+    for (int p = 0; p < 64; ++p) {
+        place = p;
+        for (int x = -40; x <= 40; x += 5) {
+            across = x;
+            time.flush();
+            time.advance(1.0 / 60);
+            frame(1);
+        }
+    }
+}
