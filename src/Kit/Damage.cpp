@@ -131,6 +131,10 @@ public:
         if (curvedClip)
             pushWhole({onDevice(own, QRectF(QPointF(0, 0), f.size())), &node, own});
         const Layering layering = shows ? spec.layering(node) : Layering{};
+        // A picture that will be kept once a part that draws nothing stops moving changes a
+        // frame in which nothing else does: a walk of the loops alone would not see it.
+        if (plan_ && loopDepth_ == 0 && layering.awaitsRest)
+            planSpoilt_ = true;
         const Layering transition = shows && shown ? transitionLayering(node, *shown) : Layering{};
         const bool layered = layering.layered;
         const bool layersChildren = layered || transition.layered;

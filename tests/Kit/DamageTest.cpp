@@ -561,3 +561,21 @@ TEST_F(Damage, TextUnderAMaskThatARepaintCutsAcrossIsDrawnAsAWholeRepaintDrawsIt
         }
     }
 }
+
+TEST_F(Damage, AKeptPictureIsShownOnceAFadedOutPartInsideItStopsMoving)
+{
+    // Only a faded-out part moves inside the kept subtree: the frames walk nothing that draws,
+    // and once it stops, frames in which nothing changes walk no further than the loops (here
+    // none). The picture the subtree then turns into must be found all the same.
+    vesk::Observed<bool> wide{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 6}, Fill(Color::white()).frame(20, 20),
+                      Fill(Color::rgb(1, 0, 0)).frame(20, 10).offset(wide.get() ? 10 : 0, 0).opacity(0))
+            .keptWhileStill();
+    }));
+    frame();
+    frames(0.1);
+    withAnimation(Animation::easeInOut(0.2), [&] { wide = true; });
+    time.flush();
+    frames(0.5);
+}
