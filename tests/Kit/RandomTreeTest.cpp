@@ -420,8 +420,8 @@ std::string follow(uint32_t seed, int frames)
 // symbol under a mask or a fade drawn into a layer whose corner moved with the repaint, so that
 // they crossed the layer's edge in one picture and not in the other (6890, 8458, 8679, 10801,
 // 12220); a kept picture shown once a faded-out part inside stopped moving, at a frame that
-// walked the loops alone (21352).
-constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 21352};
+// walked the loops alone (14687, 21352).
+constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
