@@ -217,9 +217,13 @@ private:
     }
 
     // The layers it draws its content and itself through now.
-    void findLayers(Visit &v) const
+    void findLayers(Visit &v)
     {
         v.layering = v.shows ? v.spec.layering(v.node) : Layering{};
+        // A picture that will be kept once a part that draws nothing stops moving changes a
+        // frame in which nothing else does: a walk of the loops alone would not see it.
+        if (plan_ && loopDepth_ == 0 && v.layering.awaitsRest)
+            planSpoilt_ = true;
         v.transition = v.shows && v.shown ? transitionLayering(v.node, *v.shown) : Layering{};
         if (commit_ && v.layering.layered)
             v.spec.noteTracked(v.node);

@@ -442,7 +442,11 @@ Layering KeptSpec::layering(const Node &node) const
     // Shown for the first time, the picture may differ by a level from the drawing it replaces
     // (text blended into a layer, a fade composited once): all of it is repainted.
     const bool still = heldStill(node);
-    return {.layered = true, .madeWhole = true, .besideContent = true, .redrawn = still != viewState<KeptState>(node).shown};
+    return {.layered = true,
+            .madeWhole = true,
+            .besideContent = true,
+            .redrawn = still != viewState<KeptState>(node).shown,
+            .awaitsRest = !still};
 }
 
 void KeptSpec::noteTracked(const Node &node) const

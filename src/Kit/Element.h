@@ -358,6 +358,7 @@ struct Layering {
     bool spreads = false;        // a change inside may change all of it (a halo, the shadow of what moved)
     bool besideContent = false;  // the content is drawn as usual too (over its shadow; not yet kept)
     bool redrawn = false;        // its look changes now though nothing inside did (a picture first shown)
+    bool awaitsRest = false;     // its look will change with time alone once nothing inside moves (a picture not yet kept)
 };
 
 // The description of one node kind. A Spec is immutable once built; the retained Node keeps the

@@ -220,11 +220,17 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
     // A layer drawn only for this frame stops where the painter's clip (with the process's reach)
     // does; one that is kept covers all of itself, so that later frames repainting another part of
     // it (the bars beside a still rim, their damage a row taller or shorter each frame) find it.
+    // It keeps the top-left corner a whole layer has: Qt draws a glyph that starts left of or
+    // above a picture's edge a level otherwise than the same glyph inside it, so content must lie
+    // at the same place in the layer whatever part of it a repaint makes.
     const auto clipped = [&] {
+        const QRect all = whole.toAlignedRect();
         if (!options.reach || !painter.hasClipping())
-            return whole.toAlignedRect();
+            return all;
         const double pad = std::ceil(*options.reach) + 1;
-        return whole.intersected(world.mapRect(painter.clipBoundingRect()).adjusted(-pad, -pad, pad, pad)).toAlignedRect();
+        const QRect trimmed =
+            whole.intersected(world.mapRect(painter.clipBoundingRect()).adjusted(-pad, -pad, pad, pad)).toAlignedRect();
+        return trimmed.isEmpty() ? trimmed : QRect(all.topLeft(), trimmed.bottomRight());
     };
     // A reduced layer is drawn at 1/reduction of the device resolution.
     const int r = std::max(1, options.reduction);

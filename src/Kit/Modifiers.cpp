@@ -395,6 +395,24 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
     return false;
 }
 
+namespace {
+
+QRectF wholeDevicePixels(const QRectF &local, const QTransform &toDevice)
+{
+    // Qt rounds a rectangular clip to whole pixels itself, but an edge on a half pixel goes one
+    // way when the clip is a plain rectangle and the other when it joins a repaint's region, or
+    // when a chain of transforms carries it a hair below the half: the edges are settled here,
+    // the half going to the next pixel, and handed over on whole pixels Qt keeps as they are.
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return {};
+    const QRectF device = toDevice.mapRect(local);
+    return toLocal.mapRect(QRectF(wholeDevicePixel(device.topLeft()), wholeDevicePixel(device.bottomRight())));
+}
+
+}  // namespace
+
 bool clipIsCurved(const Node &node, const QTransform &toDevice)
 {
     const AnyShape *shape = node.spec().clipShape();
@@ -429,10 +447,14 @@ void ClipSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const { ap
 
 void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 {
-    const QPainterPath path = clipOutline(node);
     // Making a clip of a curved path costs more than the little a frame often repaints inside it.
-    if (!clipHolds(node, ctx.damageInPainter()))
-        ctx.painter.setClipPath(path, Qt::IntersectClip);
+    if (!clipHolds(node, ctx.damageInPainter())) {
+        const QTransform toDevice = ctx.painter.combinedTransform();
+        if (clipIsCurved(node, toDevice))
+            ctx.painter.setClipPath(clipOutline(node), Qt::IntersectClip);
+        else
+            ctx.painter.setClipRect(wholeDevicePixels(QRectF(QPointF(0, 0), node.size()), toDevice), Qt::IntersectClip);
+    }
     ctx.paintChildren(node);
 }
 

@@ -512,3 +512,70 @@ TEST_F(Damage, APictureOnAHalfDevicePixelIsDrawnOnOnePixelWhereverARepaintCutsAc
     time.flush();
     frames(0.4);
 }
+
+TEST_F(Damage, ARectangularClipOnAHalfDevicePixelCutsThereHoweverItsPlaceIsReached)
+{
+    // A clip 1.45 points high 10.05 points down ends on a half pixel at scale 1; reached through
+    // offsets of 10, 0.01 and 0.04 its edge comes out a hair above the half, and the row it half
+    // covers must be kept all the same (so a repaint, whose transforms carry the edge exactly to
+    // the half, and a whole render draw it alike).
+    const auto clippedAt = [](const std::function<Element(Element)> &place) {
+        Tree t(QSizeF(40, 40));
+        t.setRoot(place(Fill(Color::white())
+                            .frame(30, 30, Alignment::topLeading())
+                            .frame(20, 1.45, Alignment::topLeading())
+                            .clipped())
+                      .frame(40, 40, Alignment::topLeading()));
+        return t.render(1);
+    };
+    const QImage once = clippedAt([](Element e) { return e.offset(0, 10.05); });
+    const QImage inSteps = clippedAt([](Element e) { return e.offset(0, 0.04).offset(0, 0.01).offset(0, 10); });
+    EXPECT_EQ(qAlpha(once.pixel(5, 11)), 255) << "the row the clip half covers is kept";
+    EXPECT_EQ(qAlpha(once.pixel(5, 12)), 0);
+    const Difference d = difference(once, inSteps);
+    EXPECT_EQ(d.largest, 0) << "at " << d.at.x() << "," << d.at.y();
+}
+
+TEST_F(Damage, TextUnderAMaskThatARepaintCutsAcrossIsDrawnAsAWholeRepaintDrawsIt)
+{
+    // A bar bouncing across a line under a fading mask repaints strips of the masked layer; the
+    // glyphs a strip's edge cuts must come out as a whole repaint draws them, wherever the line
+    // lies on the device and wherever the strip cuts it.
+    vesk::Observed<int> place{0};
+    vesk::Observed<int> across{0};
+    tree.setSize(QSizeF(120, 30));
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({}, Text("Now playing", Font::system(13.25, Weight::semibold), Color::white()),
+                      bar(across.get()))
+            .mask(Fill(Rectangle(), LinearGradient{{{Color::white(), 0}, {Color{1, 1, 1, 0.3}, 1}}}))
+            .offset(place.get() / 64.0, 0);
+    }));
+    frame(1);
+    for (int p = 0; p < 64; ++p) {
+        place = p;
+        for (int x = -40; x <= 40; x += 5) {
+            across = x;
+            time.flush();
+            time.advance(1.0 / 60);
+            frame(1);
+        }
+    }
+}
+
+TEST_F(Damage, AKeptPictureIsShownOnceAFadedOutPartInsideItStopsMoving)
+{
+    // Only a faded-out part moves inside the kept subtree: the frames walk nothing that draws,
+    // and once it stops, frames in which nothing changes walk no further than the loops (here
+    // none). The picture the subtree then turns into must be found all the same.
+    vesk::Observed<bool> wide{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 6}, Fill(Color::white()).frame(20, 20),
+                      Fill(Color::rgb(1, 0, 0)).frame(20, 10).offset(wide.get() ? 10 : 0, 0).opacity(0))
+            .keptWhileStill();
+    }));
+    frame();
+    frames(0.1);
+    withAnimation(Animation::easeInOut(0.2), [&] { wide = true; });
+    time.flush();
+    frames(0.5);
+}

@@ -414,9 +414,14 @@ std::string follow(uint32_t seed, int frames)
 
 }  // namespace
 
-// Seeds whose trees found a fault once (a picture drawn a device pixel off where a repaint's
-// transforms carried its position a hair below a half): followed at every run.
-constexpr uint32_t remembered[] = {3168, 4946};
+// Seeds whose trees found a fault once, followed at every run: a picture drawn a device pixel off
+// where a repaint's transforms carried its position a hair below a half (3168, 4946); a
+// rectangular clip's edge on a half pixel rounded the other way so (10154); text and a turned
+// symbol under a mask or a fade drawn into a layer whose corner moved with the repaint, so that
+// they crossed the layer's edge in one picture and not in the other (6890, 8458, 8679, 10801,
+// 12220); a kept picture shown once a faded-out part inside stopped moving, at a frame that
+// walked the loops alone (14687, 21352).
+constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
