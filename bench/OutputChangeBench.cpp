@@ -13,8 +13,8 @@
 
 #if defined(VESK_WAYLAND) && defined(VESK_FAKE_COMPOSITOR)
 #include "FakeCompositor.h"
-#include "Platform/linux/WaylandConnection.h"
-#include "Platform/linux/WaylandPanelWindow.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
+#include "Platform/linux/Wayland/WaylandPanelWindow.h"
 
 #include <wayland-client.h>
 #endif

@@ -6,7 +6,7 @@
 #include "Base/TimerFdDriver.h"
 #include "Model/Defaults.h"
 #include "Model/ReadoutRules.h"
-#include "Platform/linux/SysfsBacklight.h"
+#include "Platform/linux/Devices/SysfsBacklight.h"
 #include "Platform/sim/SimAccessibilityTrust.h"
 #include "Platform/sim/SimBacklight.h"
 #include "Platform/sim/SimFileProgress.h"

@@ -1,7 +1,7 @@
 // System Stats' sampling on the Linux source: the slow sample (processor and heat, every 5 s while
 // the page is not shown), the full one (every 2 s while it is), on this machine and over a tree of
 // files with this machine's /proc files, eight thermal zones and a battery.
-#include "Platform/linux/LinuxSystemStats.h"
+#include "Platform/linux/Devices/LinuxSystemStats.h"
 #include "Services/Extensions/SystemStatsExtension.h"
 
 #include <QDir>

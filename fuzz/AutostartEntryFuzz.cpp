@@ -11,7 +11,7 @@
 //   Desktop Entry rules (the value's escapes first, then the quoting), gives exactly that path as
 //   the one argument. The quoting of the bare argument round-trips through the splitter too.
 #include "Base/Log.h"
-#include "Platform/linux/AutostartLoginItem.h"
+#include "Platform/linux/Desktop/AutostartLoginItem.h"
 
 #include <cstdint>
 #include <cstdio>

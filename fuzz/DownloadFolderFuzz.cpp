@@ -3,7 +3,7 @@
 // shared, some missing, as files that come and go. Besides crashes and undefined behaviour it
 // checks that every end is of a download that started and had not ended, that nothing starts
 // twice, and that the bookkeeping never holds more than its limit.
-#include "Platform/linux/DownloadFolder.h"
+#include "Platform/linux/Desktop/DownloadFolder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // checks every reading against a second reading done in 128-bit arithmetic: a file either gives
 // exactly those numbers or, when a field is missing, malformed or too large for 64 bits, nothing.
 #include "Platform/SysfsValue.h"
-#include "Platform/linux/ProcParsers.h"
+#include "Platform/linux/Devices/ProcParsers.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Fuzzes a user's sound file as the player reads it: arbitrary bytes through libsndfile's virtual
 // I/O, then every block converted to the stream's format. Whatever opens has a format the server
 // takes, and every converted sample is a number within [-1, 1].
-#include "Platform/linux/SoundFileDecoder.h"
+#include "Platform/linux/Pulse/SoundFileDecoder.h"
 
 #include <cmath>
 #include <cstdint>

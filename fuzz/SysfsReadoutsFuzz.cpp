@@ -3,7 +3,7 @@
 // either absent or in range: a battery of 0...100 percent, a backlight level of 0...1, and a
 // written value within 0...max that moves at least one step on a coarse panel.
 #include "Platform/PowerSupply.h"
-#include "Platform/linux/SysfsBacklight.h"
+#include "Platform/linux/Devices/SysfsBacklight.h"
 
 #include <cstdint>
 #include <cstdlib>

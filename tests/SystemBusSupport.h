@@ -3,7 +3,7 @@
 // The services of the system bus hook up once a probe off the main thread has seen its daemon
 // answer: the tests that use the private system bus wait for that first.
 
-#include "Platform/linux/SystemBusProbe.h"
+#include "Platform/linux/DBus/SystemBusProbe.h"
 #include "TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The one main of every test program: Qt runs offscreen unless a test run chose a platform.
-#include "Platform/linux/QtWebFetcher.h"
+#include "Platform/linux/Desktop/QtWebFetcher.h"
 
 #include <QApplication>
 

@@ -3,7 +3,7 @@
 #include "App/MenuBarIcon.h"
 #include "Views/Island/MenuShortcuts.h"
 #include "Model/Defaults.h"
-#include "Platform/linux/BusCalls.h"
+#include "Platform/linux/DBus/BusCalls.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -10,7 +10,7 @@
 #include "Platform/QtPlatformChoice.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/WaylandSocket.h"
-#include "Platform/linux/BusCalls.h"
+#include "Platform/linux/DBus/BusCalls.h"
 
 #include "VeskVersion.h"
 

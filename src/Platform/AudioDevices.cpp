@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/PulseAudioOutputs.h"
+#include "Platform/linux/Pulse/PulseAudioOutputs.h"
 
 namespace vesk {
 

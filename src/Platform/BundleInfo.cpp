@@ -1,7 +1,7 @@
 #include "Platform/BundleInfo.h"
 
 #include "Platform/InstalledService.h"
-#include "Platform/linux/ProcBundleInfo.h"
+#include "Platform/linux/Devices/ProcBundleInfo.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/QtCompanionHost.h"
+#include "Platform/linux/Desktop/QtCompanionHost.h"
 
 namespace vesk {
 

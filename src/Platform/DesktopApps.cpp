@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/XdgDesktopApps.h"
+#include "Platform/linux/Desktop/XdgDesktopApps.h"
 
 namespace vesk {
 

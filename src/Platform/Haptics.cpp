@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/SilentHaptics.h"
+#include "Platform/linux/Desktop/SilentHaptics.h"
 
 namespace vesk {
 

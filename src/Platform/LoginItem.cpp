@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/AutostartLoginItem.h"
+#include "Platform/linux/Desktop/AutostartLoginItem.h"
 
 namespace vesk {
 

@@ -3,8 +3,8 @@
 #include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/OpaqueMaterials.h"
-#include "Platform/linux/X11EventConnection.h"
+#include "Platform/linux/X11/OpaqueMaterials.h"
+#include "Platform/linux/X11/X11EventConnection.h"
 
 namespace vesk {
 

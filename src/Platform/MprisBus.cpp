@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/DBusMprisBus.h"
+#include "Platform/linux/DBus/DBusMprisBus.h"
 
 namespace vesk {
 

@@ -2,12 +2,12 @@
 
 #include "Platform/DisplayServer.h"
 #include "Platform/sim/SimPanelWindow.h"
-#include "Platform/linux/WaylandConnection.h"
-#include "Platform/linux/WaylandPanelWindow.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
+#include "Platform/linux/Wayland/WaylandPanelWindow.h"
 
 // Qt before Xlib: Xlib's macros (Bool, Status, None) break Qt headers read after them.
-#include "Platform/linux/X11PanelWindow.h"
-#include "Platform/linux/X11EventConnection.h"
+#include "Platform/linux/X11/X11PanelWindow.h"
+#include "Platform/linux/X11/X11EventConnection.h"
 
 #include <cstring>
 

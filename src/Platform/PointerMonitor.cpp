@@ -2,11 +2,11 @@
 
 #include "Platform/DisplayServer.h"
 #include "Platform/sim/SimPointerMonitor.h"
-#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
 
 // Qt before Xlib: Xlib's macros (Bool, Status, None) break Qt headers read after them.
-#include "Platform/linux/XInputPointerMonitor.h"
-#include "Platform/linux/X11EventConnection.h"
+#include "Platform/linux/X11/XInputPointerMonitor.h"
+#include "Platform/linux/X11/X11EventConnection.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/QtScreens.h"
+#include "Platform/linux/Desktop/QtScreens.h"
 
 #include <algorithm>
 

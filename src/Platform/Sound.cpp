@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/CanberraSound.h"
+#include "Platform/linux/Pulse/CanberraSound.h"
 
 namespace vesk {
 

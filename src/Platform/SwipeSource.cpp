@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/XInput2Swipes.h"
+#include "Platform/linux/X11/XInput2Swipes.h"
 
 namespace vesk {
 

@@ -2,7 +2,7 @@
 
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/LinuxSystemStats.h"
+#include "Platform/linux/Devices/LinuxSystemStats.h"
 
 namespace vesk {
 

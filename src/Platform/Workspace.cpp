@@ -3,10 +3,10 @@
 #include "Platform/DisplayServer.h"
 #include "Platform/InstalledService.h"
 
-#include "Platform/linux/EwmhWorkspace.h"
-#include "Platform/linux/ForeignToplevelWorkspace.h"
-#include "Platform/linux/SwayIpc.h"
-#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/X11/EwmhWorkspace.h"
+#include "Platform/linux/Wayland/ForeignToplevelWorkspace.h"
+#include "Platform/linux/Wayland/SwayIpc.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
 
 #include <memory>
 

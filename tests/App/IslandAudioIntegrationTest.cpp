@@ -4,7 +4,7 @@
 #include "Model/NotchViewModel.h"
 #include "Model/SpaceSwipeDetector.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/linux/PulseAudioOutputs.h"
+#include "Platform/linux/Pulse/PulseAudioOutputs.h"
 #include "Platform/sim/SimSwipeSource.h"
 #include "Platform/sim/SimWorkspace.h"
 #include "Services/NowPlaying/VolumeService.h"

@@ -1,4 +1,4 @@
-#include "Platform/linux/AutostartLoginItem.h"
+#include "Platform/linux/Desktop/AutostartLoginItem.h"
 
 #include "TestSupport.h"
 

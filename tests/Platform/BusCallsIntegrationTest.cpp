@@ -1,5 +1,5 @@
 // Bus calls that never wait, on the private session bus and on one that answers late.
-#include "Platform/linux/BusCalls.h"
+#include "Platform/linux/DBus/BusCalls.h"
 
 #include "StallingBus.h"
 #include "TestSupport.h"

@@ -1,4 +1,4 @@
-#include "Platform/linux/EwmhWorkspace.h"
+#include "Platform/linux/X11/EwmhWorkspace.h"
 
 #include <gtest/gtest.h>
 

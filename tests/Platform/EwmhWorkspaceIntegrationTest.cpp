@@ -1,7 +1,7 @@
 // The EWMH workspace service against Xvfb and jwm as scripts/run-tests starts them. The cases run
 // in one test, in order, because they share the desktop: a workspace switch would hide the windows
 // of a case running beside it.
-#include "Platform/linux/EwmhWorkspace.h"
+#include "Platform/linux/X11/EwmhWorkspace.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // KDE Plasma's keyboard layouts as the layout readout reads them, against a fake org.kde.keyboard on
 // a D-Bus daemon of the test's own: the layout at start, the selection and the list followed, the
 // service going and coming back, and answers or signals that are not the service's own.
-#include "Platform/linux/KdeKeyboardLayouts.h"
+#include "Platform/linux/DBus/KdeKeyboardLayouts.h"
 
 #include "TestSupport.h"
 #include "Views/LockScreen/PrivateBusSupport.h"

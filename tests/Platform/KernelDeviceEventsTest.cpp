@@ -1,5 +1,5 @@
 // Which kernel announcements are about a subsystem's devices.
-#include "Platform/linux/KernelDeviceEvents.h"
+#include "Platform/linux/Devices/KernelDeviceEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Caps Lock read from the keyboards' lights, on a fake sysfs folder.
-#include "Platform/linux/LedKeyboardState.h"
+#include "Platform/linux/Devices/LedKeyboardState.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

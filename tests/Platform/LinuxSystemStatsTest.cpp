@@ -1,5 +1,5 @@
-#include "Platform/linux/LinuxSystemStats.h"
-#include "Platform/linux/ProcParsers.h"
+#include "Platform/linux/Devices/LinuxSystemStats.h"
+#include "Platform/linux/Devices/ProcParsers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // What the X11 and the Wayland panel share: each setter stores the value and hands a change, and only
 // a change, to the server's own step; content arrives as the pixels that changed.
-#include "Platform/linux/NativePanelWindow.h"
+#include "Platform/linux/Desktop/NativePanelWindow.h"
 
 #include "Base/VirtualTime.h"
 

@@ -1,6 +1,6 @@
 // The PulseAudio service against the server that scripts/run-tests starts. Tests run in parallel
 // with each other, so each one that writes works on a null sink of its own.
-#include "Platform/linux/PulseAudioOutputs.h"
+#include "Platform/linux/Pulse/PulseAudioOutputs.h"
 
 #include "TestSupport.h"
 

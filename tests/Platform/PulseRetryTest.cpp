@@ -1,4 +1,4 @@
-#include "Platform/linux/PulseAudioOutputs.h"
+#include "Platform/linux/Pulse/PulseAudioOutputs.h"
 
 #include <gtest/gtest.h>
 

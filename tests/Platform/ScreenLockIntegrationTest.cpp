@@ -1,5 +1,5 @@
 // The session's lock from screen savers and logind, each on a D-Bus daemon of the test's own.
-#include "Platform/linux/DBusScreenLock.h"
+#include "Platform/linux/DBus/DBusScreenLock.h"
 
 #include "TestSupport.h"
 #include "Views/LockScreen/PrivateBusSupport.h"

@@ -1,5 +1,5 @@
 #include "Platform/Screens.h"
-#include "Platform/linux/QtScreens.h"
+#include "Platform/linux/Desktop/QtScreens.h"
 #include "Platform/sim/SimScreens.h"
 #include "Base/VirtualTime.h"
 

@@ -1,7 +1,7 @@
 // Sway's IPC socket as the keyboard layout and workspace switches read it, against a fake sway on a
 // socket of the test's own: the requests sent, the replies and events understood, and a peer that
 // does not speak sway's framing dropped.
-#include "Platform/linux/SwayIpc.h"
+#include "Platform/linux/Wayland/SwayIpc.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

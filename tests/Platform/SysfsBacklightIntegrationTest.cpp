@@ -1,5 +1,5 @@
 // Brightness written through a fake logind on the private system bus.
-#include "Platform/linux/SysfsBacklight.h"
+#include "Platform/linux/Devices/SysfsBacklight.h"
 
 #include "FakeSystemBusSupport.h"
 #include "SysfsTreeSupport.h"

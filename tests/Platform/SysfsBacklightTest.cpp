@@ -1,4 +1,4 @@
-#include "Platform/linux/SysfsBacklight.h"
+#include "Platform/linux/Devices/SysfsBacklight.h"
 
 #include "SysfsTreeSupport.h"
 

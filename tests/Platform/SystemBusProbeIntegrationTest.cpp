@@ -1,9 +1,9 @@
 // A system bus daemon that accepts connections and never answers must not hold the start: the
 // services that use the system bus wait for a probe off the main thread, and stay off when it
 // finds the daemon silent.
-#include "Platform/linux/DBusScreenLock.h"
-#include "Platform/linux/SysfsPowerSupply.h"
-#include "Platform/linux/SystemBusProbe.h"
+#include "Platform/linux/DBus/DBusScreenLock.h"
+#include "Platform/linux/Devices/SysfsPowerSupply.h"
+#include "Platform/linux/DBus/SystemBusProbe.h"
 
 #include "TestSupport.h"
 

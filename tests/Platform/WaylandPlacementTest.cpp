@@ -1,6 +1,6 @@
 // Where a panel goes as a layer surface and what it makes of the pointer's scrolling: the parts of
 // the Wayland panel that need no compositor.
-#include "Platform/linux/WaylandPlacement.h"
+#include "Platform/linux/Wayland/WaylandPlacement.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Platform/linux/X11EventConnection.h"
+#include "Platform/linux/X11/X11EventConnection.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib-xcb.h>

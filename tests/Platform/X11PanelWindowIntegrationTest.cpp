@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 // The panel's header first: it keeps Xlib's CursorShape out of Qt's way.
-#include "Platform/linux/X11PanelWindow.h"
-#include "Platform/linux/X11EventConnection.h"
+#include "Platform/linux/X11/X11PanelWindow.h"
+#include "Platform/linux/X11/X11EventConnection.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -1,6 +1,6 @@
 // Xvfb offers XInput 2.4 but no touchpad, so all that can be seen here is that the source finds
 // no pad, listens without harm and reports nothing; the swipe rules are tested on the simulated source.
-#include "Platform/linux/XInput2Swipes.h"
+#include "Platform/linux/X11/XInput2Swipes.h"
 
 #include "TestSupport.h"
 

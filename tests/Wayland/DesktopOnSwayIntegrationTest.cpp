@@ -7,9 +7,9 @@
 
 #ifdef VESK_WAYLAND
 
-#include "Platform/linux/ForeignToplevelWorkspace.h"
-#include "Platform/linux/SwayIpc.h"
-#include "Platform/linux/WaylandConnection.h"
+#include "Platform/linux/Wayland/ForeignToplevelWorkspace.h"
+#include "Platform/linux/Wayland/SwayIpc.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
 
 using namespace vesk;
 using namespace vesk::test;

@@ -7,8 +7,8 @@
 
 #ifdef VESK_WAYLAND
 
-#include "Platform/linux/WaylandConnection.h"
-#include "Platform/linux/WaylandPanelWindow.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
+#include "Platform/linux/Wayland/WaylandPanelWindow.h"
 
 #include <QPainter>
 

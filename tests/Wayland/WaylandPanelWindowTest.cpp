@@ -7,8 +7,8 @@
 
 #include "FakeCompositor.h"
 #include "Base/VirtualTime.h"
-#include "Platform/linux/WaylandConnection.h"
-#include "Platform/linux/WaylandPanelWindow.h"
+#include "Platform/linux/Wayland/WaylandConnection.h"
+#include "Platform/linux/Wayland/WaylandPanelWindow.h"
 #include "Platform/PointerStream.h"
 
 #include <wayland-client.h>

@@ -5,9 +5,9 @@
 
 #include "Model/NotchViewModel.h"
 #include "Model/ReadoutRules.h"
-#include "Platform/linux/InotifyFileProgress.h"
-#include "Platform/linux/SysfsBacklight.h"
-#include "Platform/linux/SysfsPowerSupply.h"
+#include "Platform/linux/Desktop/InotifyFileProgress.h"
+#include "Platform/linux/Devices/SysfsBacklight.h"
+#include "Platform/linux/Devices/SysfsPowerSupply.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

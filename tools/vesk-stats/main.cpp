@@ -6,7 +6,7 @@
 // Each "sample" line on stdin takes one sample, as the extension does with its page shown, and
 // prints it; --once takes two samples 1.0 s apart and prints the second. Exit status 2 for a bad
 // command line or input line.
-#include "Platform/linux/LinuxSystemStats.h"
+#include "Platform/linux/Devices/LinuxSystemStats.h"
 #include "Services/Extensions/SystemStatsExtension.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "Platform/linux/XdgDesktopApps.h"
+#include "Platform/linux/Desktop/XdgDesktopApps.h"
 
 #include "TestSupport.h"
 

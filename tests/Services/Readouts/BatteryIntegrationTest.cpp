@@ -1,4 +1,4 @@
-#include "Platform/linux/SysfsPowerSupply.h"
+#include "Platform/linux/Devices/SysfsPowerSupply.h"
 #include "Services/Readouts/BatteryService.h"
 
 #include "FakeSystemBusSupport.h"

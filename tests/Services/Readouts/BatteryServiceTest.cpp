@@ -1,7 +1,7 @@
 #include "Platform/SysfsValue.h"
 #include "Platform/sim/SimPowerSupply.h"
 #include "Base/VirtualTime.h"
-#include "Platform/linux/SysfsPowerSupply.h"
+#include "Platform/linux/Devices/SysfsPowerSupply.h"
 #include "Services/Readouts/BatteryService.h"
 
 #include "Platform/SysfsTreeSupport.h"

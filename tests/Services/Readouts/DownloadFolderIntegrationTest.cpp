@@ -1,6 +1,6 @@
 // The inotify watch on a real folder, with the names browsers write.
-#include "Platform/linux/DownloadFolder.h"
-#include "Platform/linux/InotifyFileProgress.h"
+#include "Platform/linux/Desktop/DownloadFolder.h"
+#include "Platform/linux/Desktop/InotifyFileProgress.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The bookkeeping of partial files by inode, on made-up event sequences.
-#include "Platform/linux/DownloadFolder.h"
+#include "Platform/linux/Desktop/DownloadFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The media-key grabs and the XKB state on the X server that scripts/run-tests starts.
 #include "Platform/KeyboardState.h"
-#include "Platform/linux/XcbDisplay.h"
-#include "Platform/linux/XcbKeyboard.h"
+#include "Platform/linux/X11/XcbDisplay.h"
+#include "Platform/linux/X11/XcbKeyboard.h"
 #include "Platform/sim/SimAccessibilityTrust.h"
 #include "Services/Readouts/MediaKeyTap.h"
 #include "Services/Readouts/SystemMonitor.h"

@@ -1,7 +1,7 @@
 #include "UpdaterTestSupport.h"
 
 #include "Platform/BundleInfo.h"
-#include "Platform/linux/ProcBundleInfo.h"
+#include "Platform/linux/Devices/ProcBundleInfo.h"
 #include "Services/Updater/UpdateManifest.h"
 
 #include "VeskVersion.h"

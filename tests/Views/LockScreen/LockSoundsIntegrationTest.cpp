@@ -1,7 +1,7 @@
 // The lock sounds on the PulseAudio server that scripts/run-tests starts (its null sinks).
 #include "Model/Defaults.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/linux/PulseClipPlayer.h"
+#include "Platform/linux/Pulse/PulseClipPlayer.h"
 #include "Views/LockScreen/LockSounds.h"
 
 #include "SoundFileSupport.h"

@@ -6,7 +6,7 @@
 
 #include "Kit/Kit.h"
 #include "Model/IslandTestSupport.h"
-#include "Platform/linux/PulseAudioOutputs.h"
+#include "Platform/linux/Pulse/PulseAudioOutputs.h"
 #include "TestSupport.h"
 #include "Views/Island/IslandHover.h"
 

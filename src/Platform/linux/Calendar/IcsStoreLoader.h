@@ -9,7 +9,7 @@
 
 #include "Base/Clock.h"
 #include "Base/Log.h"
-#include "Platform/linux/DownloadFolder.h"
+#include "Platform/linux/Desktop/DownloadFolder.h"
 #include "Platform/linux/Calendar/IcsZone.h"
 
 #include <QDir>
