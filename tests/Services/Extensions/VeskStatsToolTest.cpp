@@ -1,5 +1,5 @@
 // vesk-stats over a tree of files laid out like a machine: one JSON line per "sample" line.
-#include "Platform/SysfsTreeSupport.h"
+#include "Platform/linux/Devices/SysfsTreeSupport.h"
 
 #include <QProcess>
 

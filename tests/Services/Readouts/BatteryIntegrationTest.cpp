@@ -2,7 +2,7 @@
 #include "Services/Readouts/BatteryService.h"
 
 #include "FakeSystemBusSupport.h"
-#include "Platform/SysfsTreeSupport.h"
+#include "Platform/linux/Devices/SysfsTreeSupport.h"
 #include "TestSupport.h"
 
 #include "SystemBusSupport.h"

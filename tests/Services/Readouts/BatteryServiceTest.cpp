@@ -4,7 +4,7 @@
 #include "Platform/linux/Devices/SysfsPowerSupply.h"
 #include "Services/Readouts/BatteryService.h"
 
-#include "Platform/SysfsTreeSupport.h"
+#include "Platform/linux/Devices/SysfsTreeSupport.h"
 
 #include <gtest/gtest.h>
 #include <limits>
