@@ -5,6 +5,7 @@
 #include "Kit/Animation.h"
 #include "Kit/Animator.h"
 #include "Kit/Color.h"
+#include "Kit/Component.h"
 #include "Kit/Element.h"
 #include "Kit/Env.h"
 #include "Kit/Font.h"

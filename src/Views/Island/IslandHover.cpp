@@ -1,6 +1,7 @@
 #include "Views/Island/IslandHover.h"
 
 #include "Model/NotchViewModel.h"
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/ViewState.h"
 #include "Platform/Haptics.h"
@@ -40,16 +41,15 @@ namespace {
 // Hover reports of one control. Kit already ends the hover of a control whose layer stops taking
 // hits, and the layer's hiding reports false too; the last report is kept in the node so that the
 // view hears false only once.
-class IslandHoverSpec final : public Spec {
+class IslandHoverComponent final : public Component {
 public:
-    IslandHoverSpec(Element content, std::function<void(bool)> action)
+    IslandHoverComponent(Element content, std::function<void(bool)> action)
         : content(std::move(content)), action(std::move(action))
     {
     }
     const char *kind() const override { return "IslandHover"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &env) const override
+    bool sameProperties(const Component &) const override { return false; }
+    Element body(const Node &node, const Env &env) const override
     {
         const std::shared_ptr<bool> hovered = sharedViewState<bool>(node, false);
         const bool visible = env[isIslandLayerVisible];
@@ -76,7 +76,7 @@ public:
 
 Element islandHover(Element content, std::function<void(bool)> action)
 {
-    return Element(std::make_shared<const IslandHoverSpec>(std::move(content), std::move(action)));
+    return component<IslandHoverComponent>(std::move(content), std::move(action));
 }
 
 }  // namespace vesk

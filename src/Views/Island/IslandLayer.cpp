@@ -2,6 +2,7 @@
 
 #include "Model/Motion.h"
 #include "Views/Island/IslandHover.h"
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/Tree.h"
 #include "Kit/ViewState.h"
@@ -38,16 +39,15 @@ void later(Node &node, Memory<Value> &memory, double seconds, std::function<void
     });
 }
 
-class MountedWhileShownSpec final : public Spec {
+class MountedWhileShownComponent final : public Component {
 public:
-    MountedWhileShownSpec(bool isVisible, std::function<Element()> content)
+    MountedWhileShownComponent(bool isVisible, std::function<Element()> content)
         : isVisible(isVisible), content(std::move(content))
     {
     }
     const char *kind() const override { return "MountedWhileShown"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
-    void apply(Node &node, const Spec *, ReconcileContext &) const override
+    bool sameProperties(const Component &) const override { return false; }
+    void applyTo(Node &node) const override
     {
         auto &m = viewState<Memory<bool>>(node);
         if (m.lastVisible == isVisible)
@@ -60,7 +60,7 @@ public:
             later<bool>(node, m, IslandLayerMetrics::unmountDelay, [](bool &mounted) { mounted = false; });
         }
     }
-    Element evaluateAt(const Node &node, const Env &) const override
+    Element body(const Node &node, const Env &) const override
     {
         const bool mounted = isVisible || viewState<Memory<bool>>(node).value;
         return islandLayer(ZStack({}, mounted ? content() : Empty()), isVisible, 0);
@@ -69,16 +69,15 @@ public:
     std::function<Element()> content;
 };
 
-class IslandWidthSpec final : public Spec {
+class IslandWidthComponent final : public Component {
 public:
-    IslandWidthSpec(Element content, double width, bool isVisible)
+    IslandWidthComponent(Element content, double width, bool isVisible)
         : content(std::move(content)), width(width), isVisible(isVisible)
     {
     }
     const char *kind() const override { return "IslandWidth"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
-    void apply(Node &node, const Spec *, ReconcileContext &) const override
+    bool sameProperties(const Component &) const override { return false; }
+    void applyTo(Node &node) const override
     {
         auto &m = viewState<Memory<std::optional<double>>>(node);
         if (m.lastVisible == isVisible)
@@ -93,7 +92,7 @@ public:
                                          [kept](std::optional<double> &frozen) { frozen = kept; });
         }
     }
-    Element evaluateAt(const Node &node, const Env &) const override
+    Element body(const Node &node, const Env &) const override
     {
         const auto &frozen = viewState<Memory<std::optional<double>>>(node).value;
         const double effective = isVisible ? width : frozen.value_or(width);
@@ -125,12 +124,12 @@ Element islandLayer(Element content, bool isVisible, double delay)
 
 Element MountedWhileShown(bool isVisible, std::function<Element()> content)
 {
-    return Element(std::make_shared<const MountedWhileShownSpec>(isVisible, std::move(content)));
+    return component<MountedWhileShownComponent>(isVisible, std::move(content));
 }
 
 Element IslandWidth(Element content, double width, bool isVisible)
 {
-    return Element(std::make_shared<const IslandWidthSpec>(std::move(content), width, isVisible));
+    return component<IslandWidthComponent>(std::move(content), width, isVisible);
 }
 
 Element switchPulse(Element content, int version)

@@ -1,5 +1,6 @@
 #include "Views/NowPlaying/ArtworkView.h"
 
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/Tree.h"
 #include "Kit/ViewState.h"
@@ -62,19 +63,18 @@ struct CardState {
     std::vector<WorkItem> turns;
 };
 
-class ArtworkCardSpec final : public Spec {
+class ArtworkCardComponent final : public Component {
 public:
-    ArtworkCardSpec(NowPlayingService::Image artwork, int version, double size, double cornerRadius, double flipDelay)
+    ArtworkCardComponent(NowPlayingService::Image artwork, int version, double size, double cornerRadius,
+                         double flipDelay)
         : artwork(std::move(artwork)), version(version), size(size), cornerRadius(cornerRadius), flipDelay(flipDelay)
     {
     }
     const char *kind() const override { return "ArtworkView"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
+    bool sameProperties(const Component &) const override { return false; }
 
-    void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override
+    void applyTo(Node &node) const override
     {
-        Spec::apply(node, previous, ctx);
         CardState &card = viewState<CardState>(node);
         if (!card.hasAppeared) {
             card.back = artwork;
@@ -104,7 +104,7 @@ public:
         }));
     }
 
-    Element evaluateAt(const Node &node, const Env &) const override
+    Element body(const Node &node, const Env &) const override
     {
         const CardState &card = viewState<CardState>(node);
         // Until the card has appeared its back face is the artwork now published.
@@ -124,8 +124,8 @@ public:
 Element ArtworkView::body(const Env &) const
 {
     NowPlayingService &service = model->nowPlaying();
-    return Element(std::make_shared<const ArtworkCardSpec>(service.artwork.get(), service.artworkVersion.get(), size,
-                                                           cornerRadius, flipDelay));
+    return component<ArtworkCardComponent>(service.artwork.get(), service.artworkVersion.get(), size, cornerRadius,
+                                           flipDelay);
 }
 
 }  // namespace vesk

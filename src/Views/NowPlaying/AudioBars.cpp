@@ -2,6 +2,7 @@
 
 #include "Base/MainQueue.h"
 #include "Views/NowPlaying/SizedReader.h"
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/Tree.h"
 #include "Kit/ViewState.h"
@@ -35,16 +36,14 @@ struct BarsMemory {
     WorkItem fadeEnd;
 };
 
-class AudioBarsSpec final : public Spec {
+class AudioBarsComponent final : public Component {
 public:
-    explicit AudioBarsSpec(AudioBars bars) : bars(std::move(bars)) {}
+    explicit AudioBarsComponent(AudioBars bars) : bars(std::move(bars)) {}
     const char *kind() const override { return "AudioBars"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
+    bool sameProperties(const Component &) const override { return false; }
 
-    void apply(Node &node, const Spec *previous, ReconcileContext &ctx) const override
+    void applyTo(Node &node) const override
     {
-        Spec::apply(node, previous, ctx);
         BarsMemory &m = viewState<BarsMemory>(node);
         if (bars.isAnimating) {
             m.fadingOut = false;
@@ -60,7 +59,7 @@ public:
         }
         m.wasAnimating = bars.isAnimating;
     }
-    Element evaluateAt(const Node &node, const Env &) const override
+    Element body(const Node &node, const Env &) const override
     {
         return bars.rows(bars.isAnimating || viewState<BarsMemory>(node).fadingOut);
     }
@@ -70,7 +69,7 @@ public:
 
 }  // namespace
 
-Element AudioBars::body(const Env &) const { return Element(std::make_shared<const AudioBarsSpec>(*this)); }
+Element AudioBars::body(const Env &) const { return component<AudioBarsComponent>(*this); }
 
 Element AudioBars::rows(bool bounce) const
 {

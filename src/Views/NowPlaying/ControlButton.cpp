@@ -3,6 +3,7 @@
 #include "Model/Motion.h"
 #include "Views/Island/IslandHover.h"
 #include "Views/Island/NotchView.h"
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/ViewState.h"
 #include "Base/Observed.h"
@@ -67,13 +68,12 @@ Element buttonElement(const ControlButton &b, const std::shared_ptr<ControlState
 }
 
 // The button as a component of its own: its hover and press count live in its node.
-class ControlButtonSpec final : public Spec {
+class ControlButtonComponent final : public Component {
 public:
-    explicit ControlButtonSpec(ControlButton button) : button(std::move(button)) {}
+    explicit ControlButtonComponent(ControlButton button) : button(std::move(button)) {}
     const char *kind() const override { return "ControlButton"; }
-    bool sameProperties(const Spec &) const override { return false; }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &) const override
+    bool sameProperties(const Component &) const override { return false; }
+    Element body(const Node &node, const Env &) const override
     {
         return buttonElement(button, sharedViewState<ControlState>(node));
     }
@@ -138,9 +138,6 @@ QString ControlButton::accessibilityName(const QString &symbol, std::optional<Sk
     return QStringLiteral("Output");
 }
 
-Element ControlButton::body(const Env &) const
-{
-    return Element(std::make_shared<const ControlButtonSpec>(*this));
-}
+Element ControlButton::body(const Env &) const { return component<ControlButtonComponent>(*this); }
 
 }  // namespace vesk

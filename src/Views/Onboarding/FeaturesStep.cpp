@@ -1,5 +1,6 @@
 #include "Views/Onboarding/FeaturesStep.h"
 
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/Palette.h"
 #include "Kit/ViewState.h"
@@ -16,12 +17,11 @@ using namespace FeaturesMetrics;
 
 namespace {
 
-class FeaturesStepSpec final : public Spec {
+class FeaturesStepComponent final : public Component {
 public:
     const char *kind() const override { return "FeaturesStep"; }
-    bool sameProperties(const Spec &) const override { return true; }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &env) const override
+    bool sameProperties(const Component &) const override { return true; }
+    Element body(const Node &node, const Env &env) const override
     {
         const auto shownState = sharedViewState<Observed<bool>>(node, false);
         std::weak_ptr<Observed<bool>> weak = shownState;
@@ -76,7 +76,7 @@ const std::vector<FeaturesStep::Feature> &FeaturesStep::features()
 
 double FeaturesStep::revealDelay(int position) { return 0.1 + 0.05 * (position % rowsPerCard) + 0.03 * (position / rowsPerCard); }
 
-Element FeaturesStep::body(const Env &) const { return Element(std::make_shared<const FeaturesStepSpec>()); }
+Element FeaturesStep::body(const Env &) const { return component<FeaturesStepComponent>(); }
 
 LinearGradient FeatureRow::tileGradient(Color tint)
 {

@@ -1,5 +1,6 @@
 #include "Views/Onboarding/GestureDemo.h"
 
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/ViewState.h"
 #include "Model/Motion.h"
@@ -29,17 +30,16 @@ struct DemoHolder {
     GestureDemoRunner runner;
 };
 
-class GestureDemoSpec final : public Spec {
+class GestureDemoComponent final : public Component {
 public:
-    GestureDemoSpec(Gesture gesture, bool isRunning) : gesture(gesture), isRunning(isRunning) {}
+    GestureDemoComponent(Gesture gesture, bool isRunning) : gesture(gesture), isRunning(isRunning) {}
     const char *kind() const override { return specKind; }
-    bool sameProperties(const Spec &other) const override
+    bool sameProperties(const Component &other) const override
     {
-        const auto &o = static_cast<const GestureDemoSpec &>(other);
+        const auto &o = static_cast<const GestureDemoComponent &>(other);
         return gesture == o.gesture && isRunning == o.isRunning;
     }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &) const override
+    Element body(const Node &node, const Env &) const override
     {
         const auto holder = sharedViewState<DemoHolder>(node, gesture);
         std::weak_ptr<DemoHolder> weak = holder;
@@ -93,7 +93,7 @@ Element skipGlyph(double pull)
 
 }  // namespace
 
-Element GestureDemo::body(const Env &) const { return Element(std::make_shared<const GestureDemoSpec>(gesture, isRunning)); }
+Element GestureDemo::body(const Env &) const { return component<GestureDemoComponent>(gesture, isRunning); }
 
 QSizeF GestureDemo::islandSize(bool isOpen, bool swollen, bool pressed, double pull)
 {

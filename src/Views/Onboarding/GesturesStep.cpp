@@ -1,5 +1,6 @@
 #include "Views/Onboarding/GesturesStep.h"
 
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/Task.h"
 #include "Kit/ViewState.h"
@@ -46,12 +47,11 @@ void walk(Task &task, std::weak_ptr<StepState> weak)
     });
 }
 
-class GesturesStepSpec final : public Spec {
+class GesturesStepComponent final : public Component {
 public:
     const char *kind() const override { return specKind; }
-    bool sameProperties(const Spec &) const override { return true; }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &env) const override
+    bool sameProperties(const Component &) const override { return true; }
+    Element body(const Node &node, const Env &env) const override
     {
         const auto state = sharedViewState<StepState>(node);
         std::weak_ptr<StepState> weak = state;
@@ -106,7 +106,7 @@ QString GesturesStep::walkKey(bool isVisible, int picked)
     return QStringLiteral("%1-%2").arg(isVisible ? QStringLiteral("true") : QStringLiteral("false")).arg(picked);
 }
 
-Element GesturesStep::body(const Env &) const { return Element(std::make_shared<const GesturesStepSpec>()); }
+Element GesturesStep::body(const Env &) const { return component<GesturesStepComponent>(); }
 
 Element GestureRow::body(const Env &) const
 {

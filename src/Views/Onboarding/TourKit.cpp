@@ -1,6 +1,7 @@
 #include "Views/Onboarding/TourKit.h"
 
 #include "Views/Island/IslandHover.h"
+#include "Kit/Component.h"
 #include "Kit/Node.h"
 #include "Kit/ViewState.h"
 #include "Model/Motion.h"
@@ -38,13 +39,15 @@ const QImage &iconImage(double size)
 }
 
 // The mascot's one piece of state, kept in its node for as long as it is shown.
-class MascotSpec final : public Spec {
+class MascotComponent final : public Component {
 public:
-    explicit MascotSpec(double size) : size(size) {}
+    explicit MascotComponent(double size) : size(size) {}
     const char *kind() const override { return "Mascot"; }
-    bool sameProperties(const Spec &other) const override { return size == static_cast<const MascotSpec &>(other).size; }
-    bool isComponent() const override { return true; }
-    Element evaluateAt(const Node &node, const Env &) const override
+    bool sameProperties(const Component &other) const override
+    {
+        return size == static_cast<const MascotComponent &>(other).size;
+    }
+    Element body(const Node &node, const Env &) const override
     {
         const auto appeared = sharedViewState<Observed<bool>>(node, false);
         const bool shown = appeared->get();
@@ -109,7 +112,7 @@ Element IslandSwitch::body(const Env &) const
                            true);
 }
 
-Element Mascot::body(const Env &) const { return Element(std::make_shared<const MascotSpec>(size)); }
+Element Mascot::body(const Env &) const { return component<MascotComponent>(size); }
 
 Element StepHeader::body(const Env &) const
 {
