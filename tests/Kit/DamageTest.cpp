@@ -179,6 +179,33 @@ TEST_F(Damage, AKeptPictureBesideMotionIsNotDrawnAgain)
     EXPECT_FALSE(damage.intersects(onDevice(QRectF(58, 35, 60, 30)))) << damage.boundingRect().x() << "," << damage.boundingRect().y() << " " << damage.boundingRect().width() << "x" << damage.boundingRect().height();
 }
 
+TEST_F(Damage, MotionReachingIntoAKeptPictureRepaintsOnlyWhereItReaches)
+{
+    // A header whose glow spreads down over bars that bounce below it: their frames repaint the
+    // part of the kept picture they reach, not all of it. A later change inside the picture
+    // repaints all of it, since its text is then drawn directly again, a level apart from the
+    // picture's; a look at the frame's damage before it is taken must not lose that.
+    vesk::Observed<bool> bright{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return VStack({.spacing = 0},
+                      HStack({.spacing = 8}, Text("Header", Font::system(12), Color::white()), Spacer(),
+                             Fill(Color::white(bright.get() ? 1 : 0.5)).frame(20, 20).shadow(Color::rgb(0.2, 0.4, 1), 8))
+                          .frame(200, 30)
+                          .keptWhileStill(),
+                      bar(80).frame(200, 40));
+    }));
+    frame();
+    frames(0.2);
+    const QRectF text = drawnItems(tree).front().rect;
+    const QRegion damage = frames(0.5);
+    EXPECT_TRUE(damage.intersects(onDevice(QRectF(178, 45, 4, 5)))) << "the bars reach into the glow";
+    EXPECT_FALSE(damage.intersects(onDevice(text))) << "but the header's text is not drawn again";
+    bright = true;
+    time.flush();
+    EXPECT_TRUE(frames(1.0 / 60).contains(onDevice(text)));
+    frames(0.3);
+}
+
 TEST_F(Damage, AStillMaskedLayerUnderBouncingBarsIsDrawnOnceWhateverPartOfItTheyRepaint)
 {
     // The closed island's rim: a still stroke under a gradient mask, drawn into a layer, with the
