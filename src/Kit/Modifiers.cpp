@@ -384,9 +384,21 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
     const QRectF reach = toDevice.mapRect(outline.controlPointRect()).adjusted(-1, -1, 1, 1);
     if (!around.intersects(reach))
         return false;
+    // Pixels wholly outside the outline's box are none of the clip's: on the device, a rectangle
+    // reaching past a straight edge on a pixel's border holds none of that edge's pixels (a
+    // neighbour's damage poking a pixel or two past it, all along). Where the border falls
+    // inside a pixel, that pixel stays in the rectangle and counts as the edge.
+    const bool upright = toDevice.type() <= QTransform::TxScale;
+    const QRectF outlineBox = upright ? toDevice.mapRect(outline.controlPointRect()) : QRectF();
+    const QRectF onPixels(QPointF(std::floor(outlineBox.left()), std::floor(outlineBox.top())),
+                          QPointF(std::ceil(outlineBox.right()), std::ceil(outlineBox.bottom())));
     for (const QRect &r : damage) {
-        const QRectF box = QRectF(r).adjusted(-room, -room, room, room);
+        QRectF box = QRectF(r).adjusted(-room, -room, room, room);
         if (!box.intersects(reach))
+            continue;
+        if (upright)
+            box = QRectF(r).intersected(onPixels).adjusted(-room, -room, room, room).intersected(onPixels);
+        if (box.isEmpty())
             continue;
         const QRectF local = toLocal.mapRect(box);
         if (!outline.contains(local) && outline.intersects(local))

@@ -206,6 +206,25 @@ TEST_F(Damage, MotionReachingIntoAKeptPictureRepaintsOnlyWhereItReaches)
     frames(0.3);
 }
 
+TEST_F(Damage, BarsBouncingAcrossAStraightEdgeOfACurvedClipRepaintOnlyTheirPlaces)
+{
+    // A bar bounces across the top edge of a rounded clip, its damage reaching a pixel or two past
+    // that edge. On a pixel's border the edge has no pixel of its own to cut, so the frames repaint
+    // the bar's place only; a quarter point lower the edge runs inside a row of pixels, the damage
+    // holds part of it and the clip is repainted whole. Each frame equals a whole repaint.
+    for (const double lower : {0.0, 0.25}) {
+        SCOPED_TRACE(testing::Message() << "edge lowered " << lower);
+        tree.setRoot(ZStack({.alignment = Alignment::top()}, Fill(Color::rgb(0.2, 0.3, 0.8)), bar(0).offset(0, -9))
+                         .frame(120, 60)
+                         .clipShape(RoundedRectangle(12))
+                         .offset(0, lower));
+        frame();
+        const QRegion damage = frames(0.5);
+        EXPECT_TRUE(damage.intersects(onDevice(QRectF(99, 20, 2, 2)))) << "the bar reaches the edge";
+        EXPECT_EQ(damage.intersects(onDevice(QRectF(45, 70, 10, 5))), lower > 0) << "the clip's far corner";
+    }
+}
+
 TEST_F(Damage, AStillMaskedLayerUnderBouncingBarsIsDrawnOnceWhateverPartOfItTheyRepaint)
 {
     // The closed island's rim: a still stroke under a gradient mask, drawn into a layer, with the
