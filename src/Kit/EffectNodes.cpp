@@ -126,11 +126,19 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
         && subtreeSettledSince(node, cache.version)) {
         // Kept at device resolution, stretched as its first frame was, so showing it again is a
         // plain copy of the same pixels.
-        if (cache.picture.size() != cache.pixels.size())
+        if (cache.picture.size() != cache.pixels.size()) {
             cache.picture = enlarged(cache.picture, cache.pixels.size());
+            cache.piecesKnown = false;
+        }
+        // Only where it holds anything: the shadow of a few lines and buttons is mostly empty.
+        if (!cache.piecesKnown) {
+            cache.pieces = coveredPieces(cache.picture, 64);
+            cache.piecesKnown = true;
+        }
         ctx.painter.save();
         ctx.painter.resetTransform();
-        ctx.painter.drawImage(cache.pixels.topLeft(), cache.picture);
+        for (const QRect &piece : cache.pieces)
+            ctx.painter.drawImage(cache.pixels.topLeft() + piece.topLeft(), cache.picture, piece);
         ctx.painter.restore();
         ctx.paintChildren(node);
         return;
@@ -153,6 +161,7 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
         }
         gaussianBlur(layer, r * deviceScale);
         cache.picture = layer;
+        cache.piecesKnown = false;
     };
     QRectF drawnAt = cache.pixels;
     paintLayer(ctx, {.bounds = bounds,
