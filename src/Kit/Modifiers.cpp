@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace kit {
 
@@ -409,6 +410,28 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
 
 namespace {
 
+// The clip's outline box, widened to whole device pixels (in the node's coordinates), when the
+// part of `repainted` inside it lies wholly inside the outline: clipped to that box, the
+// repainted pixels come out as the outline clips them. None otherwise.
+std::optional<QRectF> pixelBoxHolding(const Node &node, const QRectF &repainted, const QTransform &toDevice)
+{
+    if (repainted.isEmpty() || toDevice.type() > QTransform::TxScale)
+        return std::nullopt;
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const QRectF device = toDevice.mapRect(clipOutline(node).controlPointRect());
+    const QRectF onPixels(QPointF(std::floor(device.left()), std::floor(device.top())),
+                          QPointF(std::ceil(device.right()), std::ceil(device.bottom())));
+    // A hair inside the box, so that an outline edge on its border is not taken for one crossing it.
+    constexpr double hair = 1e-4;
+    const QRectF inside = toDevice.mapRect(repainted).intersected(onPixels.adjusted(hair, hair, -hair, -hair));
+    if (!inside.isEmpty() && !clipHolds(node, toLocal.mapRect(inside)))
+        return std::nullopt;
+    return toLocal.mapRect(onPixels);
+}
+
 QRectF wholeDevicePixels(const QRectF &local, const QTransform &toDevice)
 {
     // Qt rounds a rectangular clip to whole pixels itself, but an edge on a half pixel goes one
@@ -460,12 +483,19 @@ void ClipSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const { ap
 void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 {
     // Making a clip of a curved path costs more than the little a frame often repaints inside it.
-    if (!clipHolds(node, ctx.damageInPainter())) {
+    const QRectF repainted = ctx.damageInPainter();
+    if (!clipHolds(node, repainted)) {
         const QTransform toDevice = ctx.painter.combinedTransform();
-        if (clipIsCurved(node, toDevice))
-            ctx.painter.setClipPath(clipOutline(node), Qt::IntersectClip);
-        else
+        if (clipIsCurved(node, toDevice)) {
+            // Where every repainted pixel in the outline's box lies inside the outline (motion
+            // poking past a straight edge on a pixel border), the box on whole pixels clips alike.
+            if (const auto box = pixelBoxHolding(node, repainted, toDevice))
+                ctx.painter.setClipRect(*box, Qt::IntersectClip);
+            else
+                ctx.painter.setClipPath(clipOutline(node), Qt::IntersectClip);
+        } else {
             ctx.painter.setClipRect(wholeDevicePixels(QRectF(QPointF(0, 0), node.size()), toDevice), Qt::IntersectClip);
+        }
     }
     ctx.paintChildren(node);
 }
