@@ -35,12 +35,16 @@ void stepFrames(benchmark::State &state, VirtualTime &time, const SimPanelWindow
 {
     int64_t painted = 0;
     double pixels = 0;
+    // Counted here: the state's own count moves only between batches of iterations, so a scene
+    // that changes by the step would otherwise see one step for a whole batch.
+    int64_t step = 0;
     for (auto _ : state) {
         if (between) {
             state.PauseTiming();
-            between(int64_t(state.iterations()));
+            between(step);
             state.ResumeTiming();
         }
+        ++step;
         const int updates = window.contentUpdates;
         time.advance(1.0 / 60);
         if (window.contentUpdates != updates) {

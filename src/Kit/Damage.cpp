@@ -250,9 +250,12 @@ private:
     // Nothing here changed: it covers what it covered; a layer made whole is still one.
     Seen coveredAsBefore(const Visit &v, bool still)
     {
-        if (v.layering.layered && v.layering.madeWhole) {
+        // A picture about to be shown, or waiting to be, is looked at again at the next frame.
+        const Layering &l = v.layering;
+        if (l.layered && (l.madeWhole || l.redrawn || l.awaitsRest)) {
             const QRectF layer = withEffects(v.node, v.own, v.inner, QRectF(), v.layering, v.transition);
-            pushLayer(layer);
+            if (l.madeWhole)
+                pushLayer(layer);
             if (v.layering.redrawn)
                 add(layer);
             still = false;

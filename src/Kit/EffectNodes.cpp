@@ -126,11 +126,19 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
         && subtreeSettledSince(node, cache.version)) {
         // Kept at device resolution, stretched as its first frame was, so showing it again is a
         // plain copy of the same pixels.
-        if (cache.picture.size() != cache.pixels.size())
+        if (cache.picture.size() != cache.pixels.size()) {
             cache.picture = enlarged(cache.picture, cache.pixels.size());
+            cache.piecesKnown = false;
+        }
+        // Only where it holds anything: the shadow of a few lines and buttons is mostly empty.
+        if (!cache.piecesKnown) {
+            cache.pieces = coveredPieces(cache.picture, 64);
+            cache.piecesKnown = true;
+        }
         ctx.painter.save();
         ctx.painter.resetTransform();
-        ctx.painter.drawImage(cache.pixels.topLeft(), cache.picture);
+        for (const QRect &piece : cache.pieces)
+            ctx.painter.drawImage(cache.pixels.topLeft() + piece.topLeft(), cache.picture, piece);
         ctx.painter.restore();
         ctx.paintChildren(node);
         return;
@@ -153,6 +161,7 @@ void ShadowSpec::paint(const Node &node, PaintContext &ctx) const
         }
         gaussianBlur(layer, r * deviceScale);
         cache.picture = layer;
+        cache.piecesKnown = false;
     };
     QRectF drawnAt = cache.pixels;
     paintLayer(ctx, {.bounds = bounds,
@@ -428,8 +437,10 @@ bool KeptSpec::heldStill(const Node &node) const
         // A picture of a hidden tree moves its loops for itself alone: it draws them as they are
         // and leaves what the tree's frames know of the subtree (and so their damage) as it was.
         const Tree &tree = node.tree();
+        // Whether the picture was shown stays until a tracked paint says otherwise: the frame
+        // that stops showing it repaints all of it.
         if (tree.isShown() || !tree.presentsLoops())
-            kept = {true, tree.changeStamp(), now, false};
+            kept = {true, tree.changeStamp(), now, kept.shown};
         return false;
     }
     return now > kept.since;
@@ -440,10 +451,11 @@ Layering KeptSpec::layering(const Node &node) const
     if (!enabled)
         return {};
     // Shown for the first time, the picture may differ by a level from the drawing it replaces
-    // (text blended into a layer, a fade composited once): all of it is repainted.
+    // (text blended into a layer, a fade composited once): all of it is repainted. Once shown it
+    // is made whole and kept, so damage reaching into it (a moving neighbour under a glow it
+    // holds) repaints only that part of it, as does damage into content not yet kept.
     const bool still = heldStill(node);
     return {.layered = true,
-            .madeWhole = true,
             .besideContent = true,
             .redrawn = still != viewState<KeptState>(node).shown,
             .awaitsRest = !still};

@@ -136,10 +136,6 @@ std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits)
     return runs;
 }
 
-namespace {
-
-// The tiles of `layer` holding any pixel, joined along each row of tiles (at most `limit` pieces;
-// beyond that their bounding rectangle).
 std::vector<QRect> coveredPieces(const QImage &layer, size_t limit)
 {
     std::vector<QRect> pieces;
@@ -159,6 +155,8 @@ std::vector<QRect> coveredPieces(const QImage &layer, size_t limit)
     }
     return pieces;
 }
+
+namespace {
 
 void compositeLayer(QPainter &painter, const QImage &layer, const QRect &pixels, int r, double opacity,
                     const std::vector<QRect> *pieces)

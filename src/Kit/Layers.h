@@ -89,6 +89,9 @@ bool subtreeAnimating(const Node &node);
 // The runs of 32-pixel tiles of `layer` holding a pixel with any of `bits` set, a run per row of
 // tiles and stretch of neighbouring tiles, top to bottom and left to right.
 std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits);
+// The tiles of `layer` holding any pixel, joined along each row of tiles and down columns of the
+// same span (at most `limit` pieces; beyond that their bounding rectangle).
+std::vector<QRect> coveredPieces(const QImage &layer, size_t limit);
 // Whether nothing in the node's subtree moves now or has changed since the tree's change stamp
 // `stamp` (Tree::changeStamp): a picture of it drawn at that stamp is still right.
 bool subtreeSettledSince(const Node &node, uint64_t stamp);

@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace kit {
 
@@ -384,9 +385,21 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
     const QRectF reach = toDevice.mapRect(outline.controlPointRect()).adjusted(-1, -1, 1, 1);
     if (!around.intersects(reach))
         return false;
+    // Pixels wholly outside the outline's box are none of the clip's: on the device, a rectangle
+    // reaching past a straight edge on a pixel's border holds none of that edge's pixels (a
+    // neighbour's damage poking a pixel or two past it, all along). Where the border falls
+    // inside a pixel, that pixel stays in the rectangle and counts as the edge.
+    const bool upright = toDevice.type() <= QTransform::TxScale;
+    const QRectF outlineBox = upright ? toDevice.mapRect(outline.controlPointRect()) : QRectF();
+    const QRectF onPixels(QPointF(std::floor(outlineBox.left()), std::floor(outlineBox.top())),
+                          QPointF(std::ceil(outlineBox.right()), std::ceil(outlineBox.bottom())));
     for (const QRect &r : damage) {
-        const QRectF box = QRectF(r).adjusted(-room, -room, room, room);
+        QRectF box = QRectF(r).adjusted(-room, -room, room, room);
         if (!box.intersects(reach))
+            continue;
+        if (upright)
+            box = QRectF(r).intersected(onPixels).adjusted(-room, -room, room, room).intersected(onPixels);
+        if (box.isEmpty())
             continue;
         const QRectF local = toLocal.mapRect(box);
         if (!outline.contains(local) && outline.intersects(local))
@@ -396,6 +409,28 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
 }
 
 namespace {
+
+// The clip's outline box, widened to whole device pixels (in the node's coordinates), when the
+// part of `repainted` inside it lies wholly inside the outline: clipped to that box, the
+// repainted pixels come out as the outline clips them. None otherwise.
+std::optional<QRectF> pixelBoxHolding(const Node &node, const QRectF &repainted, const QTransform &toDevice)
+{
+    if (repainted.isEmpty() || toDevice.type() > QTransform::TxScale)
+        return std::nullopt;
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const QRectF device = toDevice.mapRect(clipOutline(node).controlPointRect());
+    const QRectF onPixels(QPointF(std::floor(device.left()), std::floor(device.top())),
+                          QPointF(std::ceil(device.right()), std::ceil(device.bottom())));
+    // A hair inside the box, so that an outline edge on its border is not taken for one crossing it.
+    constexpr double hair = 1e-4;
+    const QRectF inside = toDevice.mapRect(repainted).intersected(onPixels.adjusted(hair, hair, -hair, -hair));
+    if (!inside.isEmpty() && !clipHolds(node, toLocal.mapRect(inside)))
+        return std::nullopt;
+    return toLocal.mapRect(onPixels);
+}
 
 QRectF wholeDevicePixels(const QRectF &local, const QTransform &toDevice)
 {
@@ -448,12 +483,19 @@ void ClipSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const { ap
 void ClipSpec::paint(const Node &node, PaintContext &ctx) const
 {
     // Making a clip of a curved path costs more than the little a frame often repaints inside it.
-    if (!clipHolds(node, ctx.damageInPainter())) {
+    const QRectF repainted = ctx.damageInPainter();
+    if (!clipHolds(node, repainted)) {
         const QTransform toDevice = ctx.painter.combinedTransform();
-        if (clipIsCurved(node, toDevice))
-            ctx.painter.setClipPath(clipOutline(node), Qt::IntersectClip);
-        else
+        if (clipIsCurved(node, toDevice)) {
+            // Where every repainted pixel in the outline's box lies inside the outline (motion
+            // poking past a straight edge on a pixel border), the box on whole pixels clips alike.
+            if (const auto box = pixelBoxHolding(node, repainted, toDevice))
+                ctx.painter.setClipRect(*box, Qt::IntersectClip);
+            else
+                ctx.painter.setClipPath(clipOutline(node), Qt::IntersectClip);
+        } else {
             ctx.painter.setClipRect(wholeDevicePixels(QRectF(QPointF(0, 0), node.size()), toDevice), Qt::IntersectClip);
+        }
     }
     ctx.paintChildren(node);
 }

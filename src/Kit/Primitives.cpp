@@ -74,14 +74,21 @@ QSizeF ShapeSpec::sizeThatFits(Node &, const Proposal &proposal, LayoutContext &
 void ShapeSpec::paint(const Node &node, PaintContext &ctx) const
 {
     const QRectF rect(QPointF(0, 0), node.size());
-    const QPainterPath path = shape.path(rect, presentedData(node, shape.data.size()));
     QBrush brush;
-    if (std::holds_alternative<Color>(fillPaint))
-        brush = QBrush(presentedColor(node).toQColor());
-    else if (const LoopBindings *loops = node.runningLoops())
+    if (std::holds_alternative<Color>(fillPaint)) {
+        const QColor colour = presentedColor(node).toQColor();
+        // A clear colour lays no ink over what is there: a grid of clear circles, one under each
+        // day but today, would cost a curve each to draw nothing.
+        if (colour.rgba64().alpha() == 0)
+            return;
+        brush = QBrush(colour);
+    } else if (const LoopBindings *loops = node.runningLoops())
         brush = loopedGradient(std::get<LinearGradient>(fillPaint), *loops, ctx.now).brush(rect);
     else
         brush = brushFor(fillPaint, rect);
+    // The outline kept in the node while its size and numbers stay: building curves every frame
+    // costs more than some fills do.
+    const QPainterPath path = outlineOf(node, shape);
     if (!stroke) {
         // Where every pixel being repainted lies inside the shape, filling them is all the fill
         // does there; a curved outline is costly to fill for the few pixels a frame changes.

@@ -179,6 +179,52 @@ TEST_F(Damage, AKeptPictureBesideMotionIsNotDrawnAgain)
     EXPECT_FALSE(damage.intersects(onDevice(QRectF(58, 35, 60, 30)))) << damage.boundingRect().x() << "," << damage.boundingRect().y() << " " << damage.boundingRect().width() << "x" << damage.boundingRect().height();
 }
 
+TEST_F(Damage, MotionReachingIntoAKeptPictureRepaintsOnlyWhereItReaches)
+{
+    // A header whose glow spreads down over bars that bounce below it: their frames repaint the
+    // part of the kept picture they reach, not all of it. A later change inside the picture
+    // repaints all of it, since its text is then drawn directly again, a level apart from the
+    // picture's; a look at the frame's damage before it is taken must not lose that.
+    vesk::Observed<bool> bright{false};
+    tree.setRoot(Observe([&](const Env &) {
+        return VStack({.spacing = 0},
+                      HStack({.spacing = 8}, Text("Header", Font::system(12), Color::white()), Spacer(),
+                             Fill(Color::white(bright.get() ? 1 : 0.5)).frame(20, 20).shadow(Color::rgb(0.2, 0.4, 1), 8))
+                          .frame(200, 30)
+                          .keptWhileStill(),
+                      bar(80).frame(200, 40));
+    }));
+    frame();
+    frames(0.2);
+    const QRectF text = drawnItems(tree).front().rect;
+    const QRegion damage = frames(0.5);
+    EXPECT_TRUE(damage.intersects(onDevice(QRectF(178, 45, 4, 5)))) << "the bars reach into the glow";
+    EXPECT_FALSE(damage.intersects(onDevice(text))) << "but the header's text is not drawn again";
+    bright = true;
+    time.flush();
+    EXPECT_TRUE(frames(1.0 / 60).contains(onDevice(text)));
+    frames(0.3);
+}
+
+TEST_F(Damage, BarsBouncingAcrossAStraightEdgeOfACurvedClipRepaintOnlyTheirPlaces)
+{
+    // A bar bounces across the top edge of a rounded clip, its damage reaching a pixel or two past
+    // that edge. On a pixel's border the edge has no pixel of its own to cut, so the frames repaint
+    // the bar's place only; a quarter point lower the edge runs inside a row of pixels, the damage
+    // holds part of it and the clip is repainted whole. Each frame equals a whole repaint.
+    for (const double lower : {0.0, 0.25}) {
+        SCOPED_TRACE(testing::Message() << "edge lowered " << lower);
+        tree.setRoot(ZStack({.alignment = Alignment::top()}, Fill(Color::rgb(0.2, 0.3, 0.8)), bar(0).offset(0, -9))
+                         .frame(120, 60)
+                         .clipShape(RoundedRectangle(12))
+                         .offset(0, lower));
+        frame();
+        const QRegion damage = frames(0.5);
+        EXPECT_TRUE(damage.intersects(onDevice(QRectF(99, 20, 2, 2)))) << "the bar reaches the edge";
+        EXPECT_EQ(damage.intersects(onDevice(QRectF(45, 70, 10, 5))), lower > 0) << "the clip's far corner";
+    }
+}
+
 TEST_F(Damage, AStillMaskedLayerUnderBouncingBarsIsDrawnOnceWhateverPartOfItTheyRepaint)
 {
     // The closed island's rim: a still stroke under a gradient mask, drawn into a layer, with the
