@@ -128,9 +128,12 @@ void BM_LockCardWindow(benchmark::State &state)
 }
 BENCHMARK(BM_LockCardWindow)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 
-// `Frames/tour` for bench/callgrind-frames: the gestures page.
+// `Frames/tour` (the gestures page), `Frames/calwindow` and `Frames/lockwindow` for
+// bench/callgrind-frames.
 const bool fixedFramesRegistered = [] {
     auto *tour = bench::fixedFrames("Frames/tour", BM_TourPageInIslandWindow);
+    bench::fixedFrames("Frames/calwindow", BM_CalendarPageInIslandWindow);
+    bench::fixedFrames("Frames/lockwindow", BM_LockCardWindow);
     return tour && tour->Arg(2);
 }();
 
