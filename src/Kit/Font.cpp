@@ -35,6 +35,8 @@ struct FontFace {
     // A glyph run that shaping produced, moved to the true size: its raw font (the face itself
     // or a fallback for characters the face lacks) at 1/shaping of its size, its positions scaled.
     QGlyphRun drawnAtSize(QGlyphRun run) const;
+    // Lets go of Qt's font (`font` and `metrics` start anew, unloaded); the figures above stay.
+    void release(const QFont &fresh);
 
 private:
     mutable std::optional<QRawFont> raw_;  // the face itself, for `covers`
@@ -83,17 +85,30 @@ QFont makeQFont(double size, Weight weight, int logicalDpi)
     return font;
 }
 
+// Keyed by size in 1/64 point so that equal sizes written differently share one face. Faces live
+// as long as the process: a Font keeps the address of its own.
+std::map<std::pair<long, int>, std::unique_ptr<FontFace>> &faceCache()
+{
+    static std::map<std::pair<long, int>, std::unique_ptr<FontFace>> faces;
+    return faces;
+}
+
+// The Qt font of a face: at `shaping` times its size (see FontFace).
+QFont shapingFont(long sixtyFourths, long shaping, Weight weight)
+{
+    return makeQFont(double(sixtyFourths * shaping / 64), weight, 72);
+}
+
 const FontFace *faceFor(double size, Weight weight)
 {
-    // Keyed by size in 1/64 point so that equal sizes written differently share one face.
-    static std::map<std::pair<long, int>, std::unique_ptr<FontFace>> faces;
+    auto &faces = faceCache();
     const long sixtyFourths = std::max(1L, std::lround(size * 64.0));
     const auto key = std::make_pair(sixtyFourths, int(weight));
     auto it = faces.find(key);
     if (it != faces.end())
         return it->second.get();
     const long shaping = 64 / std::gcd(sixtyFourths, 64L);
-    auto face = std::make_unique<FontFace>(makeQFont(double(sixtyFourths * shaping / 64), weight, 72), double(shaping));
+    auto face = std::make_unique<FontFace>(shapingFont(sixtyFourths, shaping, weight), double(shaping));
     return faces.emplace(key, std::move(face)).first->second.get();
 }
 
@@ -230,6 +245,14 @@ FontFace::FontFace(const QFont &qfont, double scale)
     ellipsis = advance(QStringLiteral("\u2026"));
 }
 
+void FontFace::release(const QFont &fresh)
+{
+    font = fresh;
+    metrics = QFontMetricsF(fresh, &pointDevice());
+    raw_.reset();
+    drawnFonts_.clear();
+}
+
 bool FontFace::covers(char32_t c) const
 {
     if (!raw_)
@@ -258,6 +281,17 @@ QGlyphRun FontFace::drawnAtSize(QGlyphRun run) const
     const QRectF bounds = run.boundingRect();
     run.setBoundingRect(QRectF(bounds.topLeft() / shaping, bounds.size() / shaping));
     return run;
+}
+
+void releaseFontFaces()
+{
+    for (auto &[key, face] : faceCache())
+        face->release(shapingFont(key.first, long(face->shaping), Weight(key.second)));
+    // Qt keeps every font it has loaded in a cache of the thread's, used or not, and lets it go
+    // only at exit or past several megabytes. Dropping the cache frees the fonts that no QFont,
+    // glyph run or metrics still holds; a QFont resolved in the dropped cache notices and loads
+    // its font again when it is next used.
+    QFont::cleanup();
 }
 
 const FontFace &Font::face() const

@@ -81,6 +81,12 @@ double textWidth(QStringView text, const Font &font);
 // The height of a line of text in `font`: ceil(ascent + descent + leading).
 double lineHeight(const Font &font);
 
+// Lets go of the Qt fonts behind every face resolved so far, with those of Qt's that nothing else
+// holds (each Inter weight loaded keeps its font file mapped and its shaping tables, about half a
+// megabyte), for a window whose text stays hidden a long time. Figures already measured stay; the
+// fonts load again, measuring and drawing as before, when text is next measured or shaped.
+void releaseFontFaces();
+
 // One line of text placed for drawing: runs of characters with their x offsets. Monospaced digits
 // are single-character runs centred in their cells. Measuring and drawing both go through this,
 // so what is drawn is exactly as wide as what was measured.

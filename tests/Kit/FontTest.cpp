@@ -1,8 +1,10 @@
 #include "Kit/Font.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -333,4 +335,89 @@ TEST(Font, TextUnderAnInBetweenScaleKeepsItsPlaceAndSize)
         EXPECT_NEAR(ink.right(), mapped(whole.right()), 1.5);
         EXPECT_NEAR(ink.height(), whole.height() * scale / 2, 1.5);
     }
+}
+
+namespace {
+
+// How many of the Inter font files the process has mapped.
+int mappedInterFiles()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return -1;
+    QSet<QByteArray> files;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const qsizetype slash = line.indexOf('/');
+        if (slash >= 0 && line.contains("/Inter"))
+            files.insert(line.mid(slash));
+    }
+    return int(files.size());
+}
+
+// The glyphs of a shaped line and where they go.
+QList<QPointF> glyphPlaces(const kit::ShapedLine &shaped, QList<quint32> &indexes)
+{
+    QList<QPointF> places;
+    for (const kit::ShapedLine::Piece &piece : shaped.pieces) {
+        indexes += piece.glyphs.glyphIndexes();
+        for (const QPointF &p : piece.glyphs.positions())
+            places.push_back(piece.origin + p);
+    }
+    return places;
+}
+
+}  // namespace
+
+TEST(FontRelease, FacesMeasureShapeAndDrawAsBeforeOnceReleased)
+{
+    // Fonts resolved before the release (held by text that was measured) go on working: their
+    // figures, glyphs and ink are those of the first load.
+    const QString text = QStringLiteral("Kind of Blue — Ägypten 12:45");
+    for (const Font font : {Font::system(13, Weight::semibold), Font::system(11.5, Weight::medium),
+                            Font::system(15, Weight::bold).monospacedDigits()}) {
+        SCOPED_TRACE(font.describe().toStdString());
+        const double advance = font.advance(text), ascent = font.ascent(), descent = font.descent();
+        const double digit = font.digitCell();
+        const kit::TextLine cut = kit::layoutLine(text, font, advance / 2);
+        QList<quint32> glyphs;
+        const QList<QPointF> places = glyphPlaces(kit::shapeLine(kit::layoutLine(text, font), font), glyphs);
+        const QSize ink = inkSize(text, font);
+
+        kit::releaseFontFaces();
+
+        EXPECT_EQ(font.advance(text), advance);
+        EXPECT_EQ(font.ascent(), ascent);
+        EXPECT_EQ(font.descent(), descent);
+        EXPECT_EQ(font.digitCell(), digit);
+        const kit::TextLine cutAgain = kit::layoutLine(text, font, advance / 2);
+        EXPECT_EQ(cutAgain.shown, cut.shown);
+        EXPECT_EQ(cutAgain.width, cut.width);
+        kit::releaseFontFaces();
+        QList<quint32> glyphsAgain;
+        EXPECT_EQ(glyphPlaces(kit::shapeLine(kit::layoutLine(text, font), font), glyphsAgain), places);
+        EXPECT_EQ(glyphsAgain, glyphs);
+        kit::releaseFontFaces();
+        EXPECT_EQ(inkSize(text, font), ink);
+        // A font value made after the release measures as the one made before it.
+        kit::releaseFontFaces();
+        Font fresh = Font::system(font.size(), font.weight());
+        if (font.hasMonospacedDigits())
+            fresh = fresh.monospacedDigits();
+        EXPECT_EQ(fresh.advance(text), advance);
+    }
+}
+
+TEST(FontRelease, FreesTheFontFilesNothingHolds)
+{
+    const Font font = Font::system(12.25, Weight::semibold);
+    {
+        const kit::ShapedLine held = kit::shapeLine(kit::layoutLine(QStringLiteral("Held"), font), font);
+        ASSERT_GT(mappedInterFiles(), 0) << "measuring and shaping loads the face";
+        kit::releaseFontFaces();
+        EXPECT_GT(mappedInterFiles(), 0) << "glyphs still to be drawn keep their font";
+    }
+    kit::releaseFontFaces();
+    EXPECT_EQ(mappedInterFiles(), 0) << "released once nothing holds them";
+    EXPECT_GT(font.advance(QStringLiteral("Again")), 0);
+    EXPECT_GT(mappedInterFiles(), 0) << "and loaded again when text is measured";
 }

@@ -28,12 +28,15 @@ namespace {
 // activity, a peek or a preview: none of them shows a page).
 constexpr double closedSettleSeconds = 1.0;
 
-// What the open island drew with and a closed one does not need: the open shadow's pictures, and
-// the heap's free pages that the open pages' layers and pictures left behind, which glibc keeps
-// for the next allocations otherwise (its trim threshold gives back only the heap's top).
+// What the open island drew with and a closed one does not need: the open shadow's pictures, the
+// fonts of the pages' text (measured while the pages are hidden too, and loaded again when text is
+// next measured), and the heap's free pages that the open pages' layers and pictures left behind,
+// which glibc keeps for the next allocations otherwise (its trim threshold gives back only the
+// heap's top).
 void releaseOpenIslandMemory()
 {
     releaseIslandShadowPictures();
+    kit::releaseFontFaces();
     malloc_trim(0);
 }
 
