@@ -579,3 +579,41 @@ TEST_F(Damage, AKeptPictureIsShownOnceAFadedOutPartInsideItStopsMoving)
     time.flush();
     frames(0.5);
 }
+
+TEST_F(Damage, ANodeIsDrawnAtTheSameTransformWhetherOrNotTheSiblingsBeforeItAreRepainted)
+{
+    // Siblings far to the right of a hand-drawn part are left out of a repaint of it and drawn in a
+    // whole render. Moving the painter to each of them and back again is off in the last bits,
+    // which puts a glyph drawn next on the other side of a subpixel step now and then: the part
+    // must be drawn at exactly the transform of a whole render however many siblings came first.
+    vesk::Observed<double> shade{0.5};
+    std::vector<QTransform> seen;
+    tree.setRoot(Observe([&](const Env &) {
+        Elements far;
+        for (int i = 0; i < 4; ++i)
+            far.push_back(Fill(Color::white()).frame(3.1, 3).offset(0.1 * i, 0.3));
+        return ZStack({.alignment = Alignment::topLeading()},
+                      HStack({.spacing = 13.3}, far).offset(120.3, 80.7),
+                      Painter(
+                          AnyValue::of(1), {shade.get()},
+                          [&seen](QPainter &p, const QRectF &r, const std::vector<double> &d) {
+                              seen.push_back(p.worldTransform());
+                              p.fillRect(r, QColor::fromRgbF(1, 1, 1, float(d[0])));
+                          },
+                          std::nullopt, [](const QRectF &r, const std::vector<double> &) { return r; })
+                          .frame(10, 10)
+                          .offset(20.3, 10.9))
+            .offset(0.3, 0.7)
+            .frame(200, 100, Alignment::topLeading());
+    }));
+    frame();
+    shade = 0.75;
+    time.flush();
+    seen.clear();
+    const QRegion repainted = frame();
+    EXPECT_FALSE(repainted.intersects(onDevice(QRectF(130, 70, 70, 30)))) << "the siblings are not repainted";
+    ASSERT_EQ(seen.size(), 2u) << "drawn by the repaint and by the render it is compared with";
+    EXPECT_TRUE(seen[0] == seen[1]) << QString::asprintf("repainted at %.17g,%.17g, rendered at %.17g,%.17g", seen[0].dx(),
+                                                         seen[0].dy(), seen[1].dx(), seen[1].dy())
+                                           .toStdString();
+}

@@ -420,8 +420,11 @@ std::string follow(uint32_t seed, int frames)
 // symbol under a mask or a fade drawn into a layer whose corner moved with the repaint, so that
 // they crossed the layer's edge in one picture and not in the other (6890, 8458, 8679, 10801,
 // 12220); a kept picture shown once a faded-out part inside stopped moving, at a frame that
-// walked the loops alone (14687, 21352).
-constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352};
+// walked the loops alone (14687, 21352); a glyph drawn a subpixel step off where the painter, moved
+// to each sibling before it and back again, came out a hair otherwise in a repaint that left some of
+// them out than in a whole render (23670, 34384, 38530, 51345).
+constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352,
+                                   23670, 34384, 38530, 51345};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
