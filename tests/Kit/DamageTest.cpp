@@ -617,3 +617,25 @@ TEST_F(Damage, ANodeIsDrawnAtTheSameTransformWhetherOrNotTheSiblingsBeforeItAreR
                                                          seen[0].dy(), seen[1].dx(), seen[1].dy())
                                            .toStdString();
 }
+
+TEST_F(Damage, TextTurnedInPerspectiveThatHoldsStillIsDrawnAlikeWhateverTextWasDrawnBeforeIt)
+{
+    // Turned in perspective, text is filled from its glyphs' outlines. The line beside it moves by
+    // fractions of a pixel, so it is drawn on other subpixel steps frame after frame, while the
+    // turned text holds still and is not repainted: a whole render must draw it as it was drawn.
+    vesk::Observed<double> shift{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 20},
+                      Text("Resting", Font::system(13.5, Weight::semibold), Color::white())
+                          .rotation3D(20, UnitPoint::center(), 1),
+                      Text("Wg 12:45", Font::system(11, Weight::semibold), Color::white()).offset(shift.get(), 0));
+    }));
+    frame(1);
+    for (const double x : {0.1, 0.37, 0.61, 0.85, 1.2}) {
+        shift = x;
+        time.flush();
+        const QRegion repainted = frame(1);
+        EXPECT_FALSE(repainted.isEmpty());
+        EXPECT_FALSE(repainted.intersects(QRect(50, 46, 30, 6))) << "the turned text is not repainted";
+    }
+}
