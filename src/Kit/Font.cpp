@@ -407,8 +407,7 @@ const QPainterPath &glyphOutline(const QRawFont &font, quint32 glyph)
     const Key key{font.familyName(), font.styleName(), font.pixelSize(), font.weight(), glyph};
     auto it = outlines.find(key);
     if (it == outlines.end()) {
-        // Turned text of many sizes over a long run stays a few thousand glyphs; past that the
-        // oldest pictures are not worth keeping track of.
+        // Turned text of a few sizes stays far below this; past it they are all got again.
         if (outlines.size() >= 4096)
             outlines.clear();
         it = outlines.emplace(key, font.pathForGlyph(glyph)).first;
@@ -429,8 +428,18 @@ void drawShaped(QPainter &painter, const ShapedLine &shaped, QPointF topLeft)
             const QRawFont font = piece.glyphs.rawFont();
             const QList<quint32> glyphs = piece.glyphs.glyphIndexes();
             const QList<QPointF> positions = piece.glyphs.positions();
-            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i)
-                path.addPath(glyphOutline(font, glyphs[i]).translated(topLeft + piece.origin + positions[i]));
+            QPainterPath outlines;
+            bool drawable = true;
+            for (qsizetype i = 0; drawable && i < glyphs.size() && i < positions.size(); ++i) {
+                const QPainterPath &outline = glyphOutline(font, glyphs[i]);
+                // A glyph with ink but no outline (a colour or bitmap face) is left to Qt.
+                drawable = !outline.isEmpty() || font.boundingRect(glyphs[i]).isEmpty();
+                outlines.addPath(outline.translated(topLeft + piece.origin + positions[i]));
+            }
+            if (drawable)
+                path.addPath(outlines);
+            else
+                painter.drawGlyphRun(topLeft + piece.origin, piece.glyphs);
         }
         // Qt fills such text antialiased whatever the painter says.
         const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
