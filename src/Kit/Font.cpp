@@ -400,7 +400,7 @@ const QPainterPath &glyphOutline(const QRawFont &font, quint32 glyph)
         bool operator<(const Key &o) const
         {
             return std::tie(family, style, pixelSize, weight, glyph)
-                   < std::tie(o.family, o.style, o.pixelSize, o.weight, o.glyph);
+                < std::tie(o.family, o.style, o.pixelSize, o.weight, o.glyph);
         }
     };
     static std::map<Key, QPainterPath> outlines;

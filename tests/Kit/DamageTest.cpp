@@ -592,8 +592,7 @@ TEST_F(Damage, ANodeIsDrawnAtTheSameTransformWhetherOrNotTheSiblingsBeforeItAreR
         Elements far;
         for (int i = 0; i < 4; ++i)
             far.push_back(Fill(Color::white()).frame(3.1, 3).offset(0.1 * i, 0.3));
-        return ZStack({.alignment = Alignment::topLeading()},
-                      HStack({.spacing = 13.3}, far).offset(120.3, 80.7),
+        return ZStack({.alignment = Alignment::topLeading()}, HStack({.spacing = 13.3}, far).offset(120.3, 80.7),
                       Painter(
                           AnyValue::of(1), {shade.get()},
                           [&seen](QPainter &p, const QRectF &r, const std::vector<double> &d) {
@@ -613,8 +612,8 @@ TEST_F(Damage, ANodeIsDrawnAtTheSameTransformWhetherOrNotTheSiblingsBeforeItAreR
     const QRegion repainted = frame();
     EXPECT_FALSE(repainted.intersects(onDevice(QRectF(130, 70, 70, 30)))) << "the siblings are not repainted";
     ASSERT_EQ(seen.size(), 2u) << "drawn by the repaint and by the render it is compared with";
-    EXPECT_TRUE(seen[0] == seen[1]) << QString::asprintf("repainted at %.17g,%.17g, rendered at %.17g,%.17g", seen[0].dx(),
-                                                         seen[0].dy(), seen[1].dx(), seen[1].dy())
+    EXPECT_TRUE(seen[0] == seen[1]) << QString::asprintf("repainted at %.17g,%.17g, rendered at %.17g,%.17g",
+                                                         seen[0].dx(), seen[0].dy(), seen[1].dx(), seen[1].dy())
                                            .toStdString();
 }
 

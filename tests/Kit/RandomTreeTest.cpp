@@ -385,8 +385,8 @@ std::string follow(uint32_t seed, int frames)
 // them out than in a whole render (23670, 34384, 38530, 51345); text turned in perspective, filled
 // from outlines that came out a little otherwise after other text was drawn elsewhere, drawn anew
 // by a render and not by the repaint (55717).
-constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352,
-                                   23670, 34384, 38530, 51345, 55717};
+constexpr uint32_t remembered[] = {3168,  4946,  6890,  8458,  8679,  10154, 10801, 12220,
+                                   14687, 21352, 23670, 34384, 38530, 51345, 55717};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
