@@ -638,3 +638,21 @@ TEST_F(Damage, TextTurnedInPerspectiveThatHoldsStillIsDrawnAlikeWhateverTextWasD
         EXPECT_FALSE(repainted.intersects(QRect(50, 46, 30, 6))) << "the turned text is not repainted";
     }
 }
+
+TEST_F(Damage, AFadeInFromNothingThatEndsBetweenTwoFramesIsRepainted)
+{
+    // The fade starts at nothing, so the frame that sees it begin finds the part hidden as it was;
+    // it ends before the next frame, which finds nothing changed and nothing moving. The part must
+    // be drawn there all the same.
+    vesk::Observed<double> fade{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({}, Symbol("calendar", 14, Weight::semibold, Color::white()).opacity(fade.get()),
+                      Text("Wg", Font::system(14.25, Weight::semibold), Color::white()));
+    }));
+    frame();
+    withAnimation(Animation::easeInOut(0.2), [&] { fade = 0.5; });
+    time.flush();
+    frame();
+    time.advance(0.4);
+    EXPECT_FALSE(frame().isEmpty());
+}

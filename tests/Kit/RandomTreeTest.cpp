@@ -384,9 +384,10 @@ std::string follow(uint32_t seed, int frames)
 // to each sibling before it and back again, came out a hair otherwise in a repaint that left some of
 // them out than in a whole render (23670, 34384, 38530, 51345); text turned in perspective, filled
 // from outlines that came out a little otherwise after other text was drawn elsewhere, drawn anew
-// by a render and not by the repaint (55717).
+// by a render and not by the repaint (55717); a part faded in from nothing by a fade that ended
+// between two frames, the first of which found it hidden and did not note that it moved (87226).
 constexpr uint32_t remembered[] = {3168,  4946,  6890,  8458,  8679,  10154, 10801, 12220,
-                                   14687, 21352, 23670, 34384, 38530, 51345, 55717};
+                                   14687, 21352, 23670, 34384, 38530, 51345, 55717, 87226};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
