@@ -93,9 +93,16 @@ public:
         Visit v = enter(node, parent, ancestorDirty, shows);
         // Hidden now and at the last paint: what it draws has not changed, whatever moves inside,
         // so it adds nothing and spreads nothing through a blur around it (a page faded out while
-        // its bars loop is not walked).
-        if (staysHidden(v))
+        // its bars loop is not walked). Whether it moves is noted all the same: a fade in that
+        // ends between two frames shows it at the second with no change and no motion left, so
+        // that frame walks it (and not the loops alone).
+        if (staysHidden(v)) {
+            if (commit_)
+                node.drawn.moving = v.moving;
+            if (plan_ && loopDepth_ == 0 && v.moving && !node.runningLoops())
+                planSpoilt_ = true;
             return {QRectF(), false, false};
+        }
         const Nesting nesting(*this, planLoop(v, parent, clip, shows));
         placeContent(v, clip);
         findLayers(v);

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <numeric>
 #include <optional>
+#include <tuple>
 
 namespace kit {
 
@@ -415,9 +417,73 @@ ShapedLine shapeLine(const TextLine &line, const Font &font)
     return shaped;
 }
 
+namespace {
+
+// A glyph's outline at its raw font's size, kept from the first time it was asked for. Qt loads
+// an outline through the FreeType face that every size of a font file shares, and what it hands
+// out moves by a little with whatever that face last rasterised: text turned in perspective
+// (which Qt fills as outlines) would come out a few levels otherwise from one paint to the next
+// where nothing about it changed, and a repaint of part of it would not match a whole render.
+const QPainterPath &glyphOutline(const QRawFont &font, quint32 glyph)
+{
+    struct Key {
+        QString family, style;
+        double pixelSize;
+        int weight;
+        quint32 glyph;
+        bool operator<(const Key &o) const
+        {
+            return std::tie(family, style, pixelSize, weight, glyph)
+                < std::tie(o.family, o.style, o.pixelSize, o.weight, o.glyph);
+        }
+    };
+    static std::map<Key, QPainterPath> outlines;
+    const Key key{font.familyName(), font.styleName(), font.pixelSize(), font.weight(), glyph};
+    auto it = outlines.find(key);
+    if (it == outlines.end()) {
+        // Turned text of a few sizes stays far below this; past it they are all got again.
+        if (outlines.size() >= 4096)
+            outlines.clear();
+        it = outlines.emplace(key, font.pathForGlyph(glyph)).first;
+    }
+    return it->second;
+}
+
+}  // namespace
+
 void drawShaped(QPainter &painter, const ShapedLine &shaped, QPointF topLeft)
 {
     const QTransform world = painter.worldTransform();
+    if (world.type() == QTransform::TxProject) {
+        // Filled from kept outlines, as Qt fills any text it cannot draw from its glyph pictures.
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (const ShapedLine::Piece &piece : shaped.pieces) {
+            const QRawFont font = piece.glyphs.rawFont();
+            const QList<quint32> glyphs = piece.glyphs.glyphIndexes();
+            const QList<QPointF> positions = piece.glyphs.positions();
+            QPainterPath outlines;
+            bool drawable = true;
+            for (qsizetype i = 0; drawable && i < glyphs.size() && i < positions.size(); ++i) {
+                const QPainterPath &outline = glyphOutline(font, glyphs[i]);
+                // A glyph with ink but no outline (a colour or bitmap face) is left to Qt.
+                drawable = !outline.isEmpty() || font.boundingRect(glyphs[i]).isEmpty();
+                outlines.addPath(outline.translated(topLeft + piece.origin + positions[i]));
+            }
+            if (drawable)
+                path.addPath(outlines);
+            else
+                painter.drawGlyphRun(topLeft + piece.origin, piece.glyphs);
+        }
+        // Qt fills such text antialiased whatever the painter says.
+        const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+        if (!smooth)
+            painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(path, painter.pen().brush());
+        if (!smooth)
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        return;
+    }
     const double scale = world.m11();
     // Glyphs are rasterised once per scale they are drawn at, so under a scale that moves (a page
     // growing into place) every frame would rasterise the text anew. Text under a scale between

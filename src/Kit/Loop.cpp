@@ -110,6 +110,8 @@ public:
         const double o = std::clamp(node.value(Prop::opacity, 1), 0.0, 1.0);
         if (o <= layerLimits::invisible)
             return;
+        // Put back as it was rather than moved back, which is off in the last bits.
+        const QTransform around = ctx.painter.worldTransform();
         ctx.painter.translate(run);
         if (o >= 1) {
             ctx.paintChildren(node);
@@ -120,7 +122,7 @@ public:
         } else {
             paintFaded(node, o, 0, ctx, [&node](PaintContext &c) { c.paintChildren(node); });
         }
-        ctx.painter.translate(-run);
+        ctx.painter.setWorldTransform(around);
     }
     // A fade of more than one primitive is one picture of the content.
     Layering layering(const Node &node) const override { return {.layered = fadesThroughLayer(node)}; }

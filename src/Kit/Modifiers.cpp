@@ -233,9 +233,11 @@ void OffsetSpec::apply(Node &node, const Spec *, ReconcileContext &ctx) const
 void OffsetSpec::paint(const Node &node, PaintContext &ctx) const
 {
     const QPointF offset(node.value(Prop::offsetX, 0), node.value(Prop::offsetY, 0));
+    // Put back as it was rather than moved back, which is off in the last bits (PaintContext::paintChild).
+    const QTransform around = ctx.painter.worldTransform();
     ctx.painter.translate(offset);
     ctx.paintChildren(node);
-    ctx.painter.translate(-offset);
+    ctx.painter.setWorldTransform(around);
 }
 
 void OffsetSpec::describe(const Node &node, QString &out) const

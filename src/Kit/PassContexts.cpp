@@ -76,13 +76,17 @@ void PaintContext::paintChild(const Node &child)
     if (!child.hasProp(Prop::appear) && !child.spec().changesPainterStateFor(child)) {
         // Nothing to restore but the position: saving the whole painter state for every node
         // would cost more than the drawing of many of them. Most modifiers sit where their parent
-        // does, and moving the painter by nothing still costs Qt its matrix bookkeeping.
+        // does, and moving the painter by nothing still costs Qt its matrix bookkeeping. The
+        // transform is put back as it was, not moved back: a move there and back again is off in
+        // its last bits, and a glyph drawn after a sibling that was skipped (outside the damage)
+        // or drawn would land on either side of a subpixel step.
         const bool moves = !f.topLeft().isNull();
+        const QTransform around = moves ? painter.worldTransform() : QTransform();
         if (moves)
             painter.translate(f.topLeft());
         child.spec().paint(child, *this);
         if (moves)
-            painter.translate(-f.topLeft());
+            painter.setWorldTransform(around);
         return;
     }
     painter.save();

@@ -625,3 +625,80 @@ TEST_F(Damage, AKeptPictureIsShownOnceAFadedOutPartInsideItStopsMoving)
     time.flush();
     frames(0.5);
 }
+
+TEST_F(Damage, ANodeIsDrawnAtTheSameTransformWhetherOrNotTheSiblingsBeforeItAreRepainted)
+{
+    // Siblings far to the right of a hand-drawn part are left out of a repaint of it and drawn in a
+    // whole render. Moving the painter to each of them and back again is off in the last bits,
+    // which puts a glyph drawn next on the other side of a subpixel step now and then: the part
+    // must be drawn at exactly the transform of a whole render however many siblings came first.
+    vesk::Observed<double> shade{0.5};
+    std::vector<QTransform> seen;
+    tree.setRoot(Observe([&](const Env &) {
+        Elements far;
+        for (int i = 0; i < 4; ++i)
+            far.push_back(Fill(Color::white()).frame(3.1, 3).offset(0.1 * i, 0.3));
+        return ZStack({.alignment = Alignment::topLeading()}, HStack({.spacing = 13.3}, far).offset(120.3, 80.7),
+                      Painter(
+                          AnyValue::of(1), {shade.get()},
+                          [&seen](QPainter &p, const QRectF &r, const std::vector<double> &d) {
+                              seen.push_back(p.worldTransform());
+                              p.fillRect(r, QColor::fromRgbF(1, 1, 1, float(d[0])));
+                          },
+                          std::nullopt, [](const QRectF &r, const std::vector<double> &) { return r; })
+                          .frame(10, 10)
+                          .offset(20.3, 10.9))
+            .offset(0.3, 0.7)
+            .frame(200, 100, Alignment::topLeading());
+    }));
+    frame();
+    shade = 0.75;
+    time.flush();
+    seen.clear();
+    const QRegion repainted = frame();
+    EXPECT_FALSE(repainted.intersects(onDevice(QRectF(130, 70, 70, 30)))) << "the siblings are not repainted";
+    ASSERT_EQ(seen.size(), 2u) << "drawn by the repaint and by the render it is compared with";
+    EXPECT_TRUE(seen[0] == seen[1]) << QString::asprintf("repainted at %.17g,%.17g, rendered at %.17g,%.17g",
+                                                         seen[0].dx(), seen[0].dy(), seen[1].dx(), seen[1].dy())
+                                           .toStdString();
+}
+
+TEST_F(Damage, TextTurnedInPerspectiveThatHoldsStillIsDrawnAlikeWhateverTextWasDrawnBeforeIt)
+{
+    // Turned in perspective, text is filled from its glyphs' outlines. The line beside it moves by
+    // fractions of a pixel, so it is drawn on other subpixel steps frame after frame, while the
+    // turned text holds still and is not repainted: a whole render must draw it as it was drawn.
+    vesk::Observed<double> shift{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return HStack({.spacing = 20},
+                      Text("Resting", Font::system(13.5, Weight::semibold), Color::white())
+                          .rotation3D(20, UnitPoint::center(), 1),
+                      Text("Wg 12:45", Font::system(11, Weight::semibold), Color::white()).offset(shift.get(), 0));
+    }));
+    frame(1);
+    for (const double x : {0.1, 0.37, 0.61, 0.85, 1.2}) {
+        shift = x;
+        time.flush();
+        const QRegion repainted = frame(1);
+        EXPECT_FALSE(repainted.isEmpty());
+        EXPECT_FALSE(repainted.intersects(QRect(50, 46, 30, 6))) << "the turned text is not repainted";
+    }
+}
+
+TEST_F(Damage, AFadeInFromNothingThatEndsBetweenTwoFramesIsRepainted)
+{
+    // The fade starts at nothing, so the frame that sees it begin finds the part hidden as it was;
+    // it ends before the next frame, which finds nothing changed and nothing moving. The part must
+    // be drawn there all the same.
+    vesk::Observed<double> fade{0};
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({}, Symbol("calendar", 14, Weight::semibold, Color::white()).opacity(fade.get()),
+                      Text("Wg", Font::system(14.25, Weight::semibold), Color::white()));
+    }));
+    frame();
+    withAnimation(Animation::easeInOut(0.2), [&] { fade = 0.5; });
+    time.flush();
+    frame();
+    time.advance(0.4);
+    EXPECT_FALSE(frame().isEmpty());
+}

@@ -16,7 +16,6 @@
 
 #include "Base/VirtualTime.h"
 
-#include <QPainter>
 #include <QRegion>
 
 #include <gtest/gtest.h>
@@ -292,42 +291,6 @@ std::string nodesAt(const Node &node, QPoint at, int depth = 0)
 // differ by.
 constexpr int tolerance = 4;
 
-// Text turned in perspective Qt draws up to 8 levels otherwise the first time it draws it at a
-// turn than every time after; a repaint that draws it first may leave that much where it lies.
-constexpr int turnedTextTolerance = 8;
-
-// Where text under a turn in perspective was drawn last frame, in device pixels.
-void collectTurnedText(const Node &node, bool turned, QRegion &out)
-{
-    const std::string kind = node.spec().kind();
-    turned = turned || kind == "Rotation3D";
-    if (turned && kind == "Text" && node.drawn.known)
-        out += node.drawn.device.toAlignedRect().adjusted(-1, -1, 1, 1);
-    for (const auto &c : node.children())
-        collectTurnedText(*c, turned, out);
-}
-
-// How the kept picture differs from a whole render beyond what is promised: turned text within
-// its own allowance, everything else within `tolerance`.
-Difference beyondPromise(const QImage &kept, const QImage &rendered, const Node &root)
-{
-    QRegion turned;
-    collectTurnedText(root, false, turned);
-    if (turned.isEmpty())
-        return difference(kept, rendered);
-    QImage a = kept.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage b = rendered.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const Difference whole = difference(a, b);
-    for (QImage *image : {&a, &b}) {
-        QPainter painter(image);
-        painter.setCompositionMode(QPainter::CompositionMode_Clear);
-        for (const QRect &r : turned)
-            painter.fillRect(r, Qt::transparent);
-    }
-    const Difference elsewhere = difference(a, b);
-    return whole.largest > turnedTextTolerance || elsewhere.largest > tolerance ? whole : Difference{};
-}
-
 // One random tree followed over frames. Returns what differed first ("" when nothing did).
 std::string follow(uint32_t seed, int frames)
 {
@@ -373,10 +336,7 @@ std::string follow(uint32_t seed, int frames)
         tree.update();
 
         const QRegion whole = tree.damage(scale);
-        // Qt draws text turned in perspective up to 8 levels otherwise the first time it draws it
-        // at a turn than every time after (two renders of one frame differ so, a third equals the
-        // second): a picture taken first keeps that out of what the repaint is compared with.
-        // Taken between the damage shown and the damage taken, it must change neither.
+        // A picture taken between the damage shown and the damage taken must change neither.
         tree.render(scale);
         const QRegion damage = tree.paintChanges(kept, scale);
         std::ostringstream out;
@@ -396,7 +356,7 @@ std::string follow(uint32_t seed, int frames)
         }
         // A picture of a tree that is not shown draws its loops where the clock puts them, and
         // kept pixels where they stopped: they are compared once it is shown again.
-        const Difference d = tree.isShown() ? beyondPromise(kept, tree.render(scale), *tree.root()) : Difference{};
+        const Difference d = tree.isShown() ? difference(kept, tree.render(scale)) : Difference{};
         if (d.largest > tolerance) {
             out << d.pixels << " pixels differ from render, by up to " << d.largest << " at " << d.at.x() << ","
                 << d.at.y();
@@ -420,8 +380,14 @@ std::string follow(uint32_t seed, int frames)
 // symbol under a mask or a fade drawn into a layer whose corner moved with the repaint, so that
 // they crossed the layer's edge in one picture and not in the other (6890, 8458, 8679, 10801,
 // 12220); a kept picture shown once a faded-out part inside stopped moving, at a frame that
-// walked the loops alone (14687, 21352).
-constexpr uint32_t remembered[] = {3168, 4946, 6890, 8458, 8679, 10154, 10801, 12220, 14687, 21352};
+// walked the loops alone (14687, 21352); a glyph drawn a subpixel step off where the painter, moved
+// to each sibling before it and back again, came out a hair otherwise in a repaint that left some of
+// them out than in a whole render (23670, 34384, 38530, 51345); text turned in perspective, filled
+// from outlines that came out a little otherwise after other text was drawn elsewhere, drawn anew
+// by a render and not by the repaint (55717); a part faded in from nothing by a fade that ended
+// between two frames, the first of which found it hidden and did not note that it moved (87226).
+constexpr uint32_t remembered[] = {3168,  4946,  6890,  8458,  8679,  10154, 10801, 12220,
+                                   14687, 21352, 23670, 34384, 38530, 51345, 55717, 87226};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
