@@ -53,6 +53,27 @@ bool LeafSpec::containsPoint(const Node &node, QPointF local) const
 
 // ---- Shapes -------------------------------------------------------------------------------------
 
+namespace {
+
+// Whether Qt's raster engine draws a pen of `width` through `t` as a thin line: a transform that
+// scales both axes alike (turned or not), and the pen no wider than a device pixel through it.
+bool thinOnDevice(const QTransform &t, double width)
+{
+    if (t.type() <= QTransform::TxTranslate)
+        return width <= 1;
+    if (t.type() == QTransform::TxScale)
+        return qFuzzyCompare(std::abs(t.m11()), std::abs(t.m22()))
+            && width * std::max(std::abs(t.m11()), std::abs(t.m22())) <= 1;
+    if (t.type() != QTransform::TxRotate)
+        return false;
+    const double columns[] = {t.m11() * t.m11() + t.m21() * t.m21(), t.m12() * t.m12() + t.m22() * t.m22()};
+    const double rows[] = {t.m11() * t.m11() + t.m12() * t.m12(), t.m21() * t.m21() + t.m22() * t.m22()};
+    const double *pair = std::abs(columns[0] - columns[1]) > std::abs(rows[0] - rows[1]) ? columns : rows;
+    return qFuzzyCompare(pair[0], pair[1]) && width * std::sqrt(std::max(pair[0], pair[1])) <= 1;
+}
+
+}  // namespace
+
 bool ShapeSpec::sameProperties(const Spec &other) const
 {
     const auto &o = static_cast<const ShapeSpec &>(other);
@@ -101,6 +122,14 @@ void ShapeSpec::paint(const Node &node, PaintContext &ctx) const
     }
     QPen pen(brush, stroke->width, Qt::SolidLine, stroke->cap, stroke->join);
     pen.setMiterLimit(stroke->miterLimit);
+    // Qt draws a pen no wider than a device pixel as a thin line, and draws it a few levels
+    // otherwise under a clip than without one, most where the line turns sharply (a tiny circle, a
+    // capsule's small end): a repaint would not give what a whole render gives. Its outline is
+    // filled instead, alike with a clip and without.
+    if (thinOnDevice(ctx.painter.worldTransform(), stroke->width)) {
+        ctx.painter.fillPath(QPainterPathStroker(pen).createStroke(path), brush);
+        return;
+    }
     ctx.painter.strokePath(path, pen);
 }
 

@@ -702,3 +702,28 @@ TEST_F(Damage, AFadeInFromNothingThatEndsBetweenTwoFramesIsRepainted)
     time.advance(0.4);
     EXPECT_FALSE(frame().isEmpty());
 }
+
+TEST_F(Damage, AStrokeThinnerThanADevicePixelIsRepaintedAsAWholeRepaintDrawsIt)
+{
+    // Pens no wider than a device pixel around tight curves: a circle under two device pixels
+    // across at scale 2 (half a point is a pixel there), a small capsule at scale 1. Each in turn
+    // moves a point sideways, so the frame repaints one rectangle around it, under that clip.
+    vesk::Observed<double> circleX{-50.5}, capsuleX{20};
+    tree.setRoot(Observe([&](const Env &) {
+        return ZStack({}, Fill(Color::rgb(0.2, 0.4, 1.0)).frame(30, 30).offset(60, 0),
+                      Stroke(Circle(), Color::rgb(0.2, 0.8, 0.3), {.width = 0.499, .cap = Qt::RoundCap, .join = Qt::RoundJoin})
+                          .frame(8.5, 0.954115)
+                          .offset(circleX.get(), -25.753),
+                      Stroke(Capsule(), Color::rgb(0.2, 0.4, 1.0), {.width = 0.4, .cap = Qt::RoundCap, .join = Qt::RoundJoin})
+                          .frame(7.3, 2.2)
+                          .offset(capsuleX.get(), 10.35));
+    }));
+    for (const auto &[scale, x] : {std::pair{2.0, &circleX}, std::pair{1.0, &capsuleX}}) {
+        frame(scale);
+        *x = x->peek() + 1;
+        time.flush();
+        EXPECT_EQ(frame(scale).rectCount(), 1) << "one rectangle around the stroke is repainted";
+    }
+    EXPECT_GT(qAlpha(kept.pixel(onDevice(QRectF(100 + circleX.peek(), 24.25, 0.1, 0.1), 1).topLeft())), 0)
+        << "the circle is drawn";
+}

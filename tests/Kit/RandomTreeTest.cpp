@@ -385,9 +385,12 @@ std::string follow(uint32_t seed, int frames)
 // them out than in a whole render (23670, 34384, 38530, 51345); text turned in perspective, filled
 // from outlines that came out a little otherwise after other text was drawn elsewhere, drawn anew
 // by a render and not by the repaint (55717); a part faded in from nothing by a fade that ended
-// between two frames, the first of which found it hidden and did not note that it moved (87226).
-constexpr uint32_t remembered[] = {3168,  4946,  6890,  8458,  8679,  10154, 10801, 12220,
-                                   14687, 21352, 23670, 34384, 38530, 51345, 55717, 87226};
+// between two frames, the first of which found it hidden and did not note that it moved (87226); a
+// pen no wider than a device pixel around a tight curve (a tiny circle, a capsule's end), which Qt
+// draws as a thin line and a few levels otherwise under a repaint's clip than without (130744,
+// 131122).
+constexpr uint32_t remembered[] = {3168,  4946,  6890,  8458,  8679,   10154, 10801, 12220,  14687,
+                                   21352, 23670, 34384, 38530, 51345, 55717, 87226, 130744, 131122};
 
 TEST(RandomTrees, RepaintingOnlyTheDamageGivesWhatAFullRepaintGives)
 {
