@@ -372,8 +372,10 @@ void X11PanelWindow::resendAfterMap(int step)
     // takes it in its own time: weston shows only what the surface commits after it has, and a
     // panel at rest commits nothing more, so the island stayed invisible until something moved in
     // it. Nothing tells an X client that the surface was taken, so everything shown is sent again
-    // a few times within the first seconds (a request of the panel's few drawn pixels each).
-    static constexpr double delays[] = {0.25, 0.75, 2.0};
+    // a few times within the first seconds (a request of the panel's few drawn pixels each): 0.25,
+    // 1, 3, 6 and 12 s after mapping, since a loaded machine's weston has been seen taking the
+    // surface more than three seconds after the map.
+    static constexpr double delays[] = {0.25, 0.75, 2.0, 3.0, 6.0};
     if (step >= int(std::size(delays)))
         return;
     resend_ = mainQueue().after(delays[step], [this, step] {
