@@ -586,9 +586,10 @@ TEST_F(IslandThroughXWaylandOnWestonE2ETest, TheIslandShowsBeforeThePointerComes
     pointerTo(QPoint(5, outputHeight - 5));
     startVesk(R"({"hasSeenOnboarding":true})");
     // The pointer stays in its corner all along. weston starts its XWayland as the program
-    // connects, and on a loaded machine takes the panel's surface some three seconds later.
-    EXPECT_TRUE(waitFor([&] { return drawnBounds(topOfOutput()).has_value(); }, 8000))
-        << "nothing drawn 8 s after start: " << vesk.readAll().toStdString();
+    // connects, and on a loaded machine takes the panel's surface some seconds later; the panel
+    // sends what it shows again up to 12 s after mapping.
+    EXPECT_TRUE(waitFor([&] { return drawnBounds(topOfOutput()).has_value(); }, 15000))
+        << "nothing drawn 15 s after start: " << vesk.readAll().toStdString();
     const auto island = drawnBounds(topOfOutput());
     ASSERT_TRUE(island.has_value());
     EXPECT_NEAR(island->center().x(), outputWidth / 2, 4);
