@@ -393,8 +393,7 @@ bool damageMeetsEdge(const QRegion &damage, const QTransform &toDevice, const No
     // inside a pixel, that pixel stays in the rectangle and counts as the edge.
     const bool upright = toDevice.type() <= QTransform::TxScale;
     const QRectF outlineBox = upright ? toDevice.mapRect(outline.controlPointRect()) : QRectF();
-    const QRectF onPixels(QPointF(std::floor(outlineBox.left()), std::floor(outlineBox.top())),
-                          QPointF(std::ceil(outlineBox.right()), std::ceil(outlineBox.bottom())));
+    const QRectF onPixels(outlineBox.toAlignedRect());
     for (const QRect &r : damage) {
         QRectF box = QRectF(r).adjusted(-room, -room, room, room);
         if (!box.intersects(reach))
@@ -424,8 +423,7 @@ std::optional<QRectF> pixelBoxHolding(const Node &node, const QRectF &repainted,
     if (!invertible)
         return std::nullopt;
     const QRectF device = toDevice.mapRect(clipOutline(node).controlPointRect());
-    const QRectF onPixels(QPointF(std::floor(device.left()), std::floor(device.top())),
-                          QPointF(std::ceil(device.right()), std::ceil(device.bottom())));
+    const QRectF onPixels(device.toAlignedRect());
     // A hair inside the box, so that an outline edge on its border is not taken for one crossing it.
     constexpr double hair = 1e-4;
     const QRectF inside = toDevice.mapRect(repainted).intersected(onPixels.adjusted(hair, hair, -hair, -hair));
