@@ -98,6 +98,17 @@ Atom X11EventConnection::atom(const char *name)
     return XInternAtom(display_, name, False);
 }
 
+std::vector<Atom> X11EventConnection::atoms(std::initializer_list<const char *> names)
+{
+    std::vector<char *> list;
+    for (const char *name : names)
+        list.push_back(const_cast<char *>(name));  // Xlib only reads them
+    std::vector<Atom> found(list.size(), None);
+    if (!list.empty())
+        XInternAtoms(display_, list.data(), int(list.size()), False, found.data());
+    return found;
+}
+
 void X11EventConnection::flush()
 {
     if (hasUnsentRequests(display_))

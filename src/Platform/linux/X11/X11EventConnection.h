@@ -4,7 +4,9 @@
 
 #include <X11/Xlib.h>
 
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 class QSocketNotifier;
 
@@ -27,6 +29,9 @@ public:
     int xinputOpcode() const { return xinputOpcode_; }
     int xfixesEventBase() const { return xfixesEventBase_; }
     Atom atom(const char *name);
+    // The atoms of these names, in their order, asked for in one round trip rather than one each;
+    // Xlib keeps them, so that atom() of any of them later asks the server nothing.
+    std::vector<Atom> atoms(std::initializer_list<const char *> names);
 
     // Whether the X server is XWayland, a Wayland compositor's X server: its windows take every
     // pointer event over their whole rectangle once they show anything, whatever their input

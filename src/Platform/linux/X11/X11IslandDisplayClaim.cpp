@@ -39,8 +39,9 @@ IslandDisplayClaim IslandDisplayClaim::claim()
         return {Result::claimed, 0};
     Display *display = connection->display();
     const std::string name = "_VESK_ISLAND_S" + std::to_string(connection->screen());
-    const Atom selection = connection->atom(name.c_str());
-    const Atom pidAtom = connection->atom("_NET_WM_PID");
+    const std::vector<Atom> atoms = connection->atoms({name.c_str(), "_NET_WM_PID"});
+    const Atom selection = atoms[0];
+    const Atom pidAtom = atoms[1];
 
     // Looking and taking under one grab: of two Vesks starting at once, exactly one takes it.
     XGrabServer(display);

@@ -109,6 +109,12 @@ X11PanelWindow::X11PanelWindow(X11EventConnection &connection)
     window_ = createWindow();
     gc_ = XCreateGC(display_, window_, 0, nullptr);
     parts_.push_back({window_, placements().front()});
+    // One round trip for all of them: asked one by one, they were a dozen before the first frame.
+    const std::vector<Atom> a = connection_.atoms(
+        {"UTF8_STRING", "_NET_WM_NAME", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_DOCK", "_NET_WM_STATE",
+         "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER",
+         "_NET_WM_DESKTOP", "_MOTIF_WM_HINTS"});
+    atoms_ = {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], a[9], a[10], a[11]};
     setProperties();
     applyShape();
     eventConnection_ = connection_.event.connect([this](XEvent &e) { handle(e); });
@@ -204,27 +210,22 @@ void X11PanelWindow::setProperties(const Part &part)
     XSetWMProperties(display_, window_, &name, &name, nullptr, 0, &sizeHints, &wmHints, &classHint);
     XFree(name.value);
 
-    const auto utf8 = connection_.atom("UTF8_STRING");
-    XChangeProperty(display_, window_, connection_.atom("_NET_WM_NAME"), utf8, 8, PropModeReplace,
+    XChangeProperty(display_, window_, atoms_.name, atoms_.utf8String, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(title), 4);
     const long pid = getpid();
-    XChangeProperty(display_, window_, connection_.atom("_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display_, window_, atoms_.pid, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&pid), 1);
     // A dock: window managers keep docks out of focus, taskbars and window cycling.
-    const Atom type = connection_.atom("_NET_WM_WINDOW_TYPE_DOCK");
-    XChangeProperty(display_, window_, connection_.atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char *>(&type), 1);
-    const Atom states[] = {connection_.atom("_NET_WM_STATE_ABOVE"), connection_.atom("_NET_WM_STATE_STICKY"),
-                           connection_.atom("_NET_WM_STATE_SKIP_TASKBAR"),
-                           connection_.atom("_NET_WM_STATE_SKIP_PAGER")};
-    XChangeProperty(display_, window_, connection_.atom("_NET_WM_STATE"), XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display_, window_, atoms_.windowType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char *>(&atoms_.dock), 1);
+    const Atom states[] = {atoms_.above, atoms_.sticky, atoms_.skipTaskbar, atoms_.skipPager};
+    XChangeProperty(display_, window_, atoms_.state, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(states), 4);
     const long allDesktops = 0xFFFFFFFF;
-    XChangeProperty(display_, window_, connection_.atom("_NET_WM_DESKTOP"), XA_CARDINAL, 32, PropModeReplace,
+    XChangeProperty(display_, window_, atoms_.desktop, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(&allDesktops), 1);
     const long motif[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
-    const Atom motifAtom = connection_.atom("_MOTIF_WM_HINTS");
-    XChangeProperty(display_, window_, motifAtom, motifAtom, 32, PropModeReplace,
+    XChangeProperty(display_, window_, atoms_.motifHints, atoms_.motifHints, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char *>(motif), 5);
 }
 

@@ -122,6 +122,11 @@ private:
     QRegion drawnArea_;  // set only on XWayland; empty for the whole frame
     WorkItem resend_;
     Atom activeWindowAtom_ = None;  // _NET_ACTIVE_WINDOW, watched on XWayland alone
+    // The atoms the panel's properties name, asked for together as the panel is made.
+    struct Atoms {
+        Atom utf8String, name, pid, windowType, dock, state, above, sticky, skipTaskbar, skipPager, desktop, motifHints;
+    };
+    Atoms atoms_{};
     Window activeWindow_ = None;
     Connection eventConnection_;
     Connection compositorConnection_;

@@ -13,10 +13,12 @@
 #include "Platform/linux/X11/X11EventConnection.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -272,4 +274,42 @@ TEST_F(X11PanelWindowIntegrationTest, ALargePartOfThePanelArrivesWholeAndInPlace
     XDestroyImage(image);
     EXPECT_EQ(wrong, 0);
     panel.hide();
+}
+
+// What window managers, taskbars and pagers read of the panel, as the server holds it: the atoms
+// are asked for together, so each property must still carry its own.
+TEST_F(X11PanelWindowIntegrationTest, ThePanelSaysWhatItIsToWindowManagersAndTaskbars)
+{
+    X11PanelWindow panel(*connection);
+    panel.setFrame(QRect(0, 0, side, side));
+    const Window window = Window(panel.nativeId());
+    XSync(display, False);
+    auto property = [&](const char *name) {
+        std::vector<long> values;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success && data) {
+            for (unsigned long i = 0; i < count; ++i)
+                // Xlib hands 32-bit items back in longs, sign-extended.
+                values.push_back(format == 32 ? long(uint32_t(reinterpret_cast<long *>(data)[i])) : long(data[i]));
+            XFree(data);
+        }
+        return std::make_pair(type, values);
+    };
+    auto atom = [&](const char *name) { return long(XInternAtom(display, name, False)); };
+
+    EXPECT_EQ(property("_NET_WM_WINDOW_TYPE"), std::make_pair(Atom(XA_ATOM), std::vector<long>{atom("_NET_WM_WINDOW_TYPE_DOCK")}));
+    EXPECT_EQ(property("_NET_WM_STATE"),
+              std::make_pair(Atom(XA_ATOM), std::vector<long>{atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),
+                                                              atom("_NET_WM_STATE_SKIP_TASKBAR"),
+                                                              atom("_NET_WM_STATE_SKIP_PAGER")}));
+    EXPECT_EQ(property("_NET_WM_DESKTOP"), std::make_pair(Atom(XA_CARDINAL), std::vector<long>{0xFFFFFFFFL}));
+    EXPECT_EQ(property("_NET_WM_PID"), std::make_pair(Atom(XA_CARDINAL), std::vector<long>{long(getpid())}));
+    EXPECT_EQ(property("_NET_WM_NAME"), std::make_pair(Atom(atom("UTF8_STRING")), std::vector<long>{'V', 'e', 's', 'k'}));
+    const auto motif = property("_MOTIF_WM_HINTS");
+    EXPECT_EQ(long(motif.first), atom("_MOTIF_WM_HINTS"));
+    EXPECT_EQ(motif.second, (std::vector<long>{2, 0, 0, 0, 0})) << "no decorations";
 }
