@@ -28,8 +28,10 @@ struct FontFace {
     double shaping = 1;
     QFontMetricsF metrics;  // of `font`, in its own (enlarged) units
     double ascent = 0, descent = 0, leading = 0;  // at the true size, as are the two below
-    double digitCell = 0;
-    double ellipsis = 0;
+    // The widest digit and the ellipsis, measured when first asked for: a face is often made for
+    // its metrics alone, and shaping eleven strings costs more than loading it.
+    double digitCell() const;
+    double ellipsis() const;
     double advance(const QString &text) const { return metrics.horizontalAdvance(text) / shaping; }
     // Whether the face itself has a glyph for `c` (else a fallback font draws it).
     bool covers(char32_t c) const;
@@ -41,6 +43,7 @@ struct FontFace {
     void release(const QFont &fresh);
 
 private:
+    mutable std::optional<double> digitCell_, ellipsis_;
     mutable std::optional<QRawFont> raw_;  // the face itself, for `covers`
     // Raw fonts shaping produced, each with its clone at the true size, so the painter's glyph
     // cache of a clone is used again by every line drawn in it.
@@ -225,8 +228,8 @@ TextLine layoutRuns(QStringView text, const FontFace &face, bool monoDigits, con
             if (!isDigit(text[i]))
                 continue;
             pushText(text.mid(start, i - start));
-            line.runs.push_back({QString(text[i]), x, face.digitCell, true});
-            x += face.digitCell;
+            line.runs.push_back({QString(text[i]), x, face.digitCell(), true});
+            x += face.digitCell();
             start = i + 1;
         }
         pushText(text.mid(start));
@@ -242,9 +245,24 @@ FontFace::FontFace(const QFont &qfont, double scale)
     : font(qfont), shaping(scale), metrics(qfont, &pointDevice()), ascent(metrics.ascent() / scale),
       descent(metrics.descent() / scale), leading(metrics.leading() / scale)
 {
-    for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
-        digitCell = std::max(digitCell, advance(digit));
-    ellipsis = advance(QStringLiteral("\u2026"));
+}
+
+double FontFace::digitCell() const
+{
+    if (!digitCell_) {
+        double widest = 0;
+        for (QChar digit = u'0'; digit <= u'9'; digit = QChar(digit.unicode() + 1))
+            widest = std::max(widest, advance(digit));
+        digitCell_ = widest;
+    }
+    return *digitCell_;
+}
+
+double FontFace::ellipsis() const
+{
+    if (!ellipsis_)
+        ellipsis_ = advance(QStringLiteral("\u2026"));
+    return *ellipsis_;
 }
 
 void FontFace::release(const QFont &fresh)
@@ -320,7 +338,7 @@ double Font::ascent() const { return face().ascent; }
 double Font::descent() const { return face().descent; }
 double Font::leading() const { return face().leading; }
 double Font::lineHeight() const { return std::ceil(ascent() + descent() + leading()); }
-double Font::digitCell() const { return face().digitCell; }
+double Font::digitCell() const { return face().digitCell(); }
 
 double Font::advance(QStringView text) const
 {
@@ -361,7 +379,7 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
         return view;
     };
     auto fits = [&](qsizetype n) {
-        return layoutRuns(prefix(n), face, font.hasMonospacedDigits(), bold).width + face.ellipsis <= maxWidth + 1e-6;
+        return layoutRuns(prefix(n), face, font.hasMonospacedDigits(), bold).width + face.ellipsis() <= maxWidth + 1e-6;
     };
     qsizetype lo = 0, hi = qsizetype(cuts.size());  // cuts[0..lo) fit
     while (lo < hi) {
@@ -371,7 +389,7 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
         else
             hi = mid;
     }
-    if (lo == 0 && face.ellipsis > maxWidth + 1e-6)
+    if (lo == 0 && face.ellipsis() > maxWidth + 1e-6)
         return TextLine{{}, 0, true, QString()};
     const qsizetype n = lo == 0 ? 0 : cuts[lo - 1];
     TextLine line = layoutRuns(prefix(n), face, font.hasMonospacedDigits(), bold);
@@ -379,12 +397,12 @@ TextLine layoutLine(const QString &text, const Font &font, double maxWidth)
     if (text.isRightToLeft()) {
         // A right-to-left line ends at its left: the ellipsis goes there, before what is kept.
         for (TextRun &run : line.runs)
-            run.x += face.ellipsis;
-        line.runs.insert(line.runs.begin(), {ellipsis, 0, face.ellipsis, false});
+            run.x += face.ellipsis();
+        line.runs.insert(line.runs.begin(), {ellipsis, 0, face.ellipsis(), false});
     } else {
-        line.runs.push_back({ellipsis, line.width, face.ellipsis, false});
+        line.runs.push_back({ellipsis, line.width, face.ellipsis(), false});
     }
-    line.width += face.ellipsis;
+    line.width += face.ellipsis();
     line.shown += ellipsis;
     line.truncated = true;
     return line;
