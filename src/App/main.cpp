@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QFontDatabase>
-#include <QScopeGuard>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
@@ -24,7 +23,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <future>
 #include <malloc.h>
 #include <thread>
 
@@ -63,27 +61,8 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 256 * 1024);
     mallopt(M_ARENA_MAX, 2);
 
-    // Fontconfig reads its configuration and font caches when a font is first matched, and Qt fills
-    // its font database from fontconfig's list of every installed font: together many milliseconds
-    // that the island's first layout would wait for. Nothing of ours needs a font while the
-    // application object connects to the display and the start goes on, so one thread does both
-    // meanwhile: the reading at once, the list once the application object, whose font database it
-    // is, exists. Fontconfig and the database may be used from any thread; a font matched meanwhile
-    // waits for the list. The thread is joined before the event loop starts.
-    std::promise<void> applicationMade;
-    std::jthread fonts([made = applicationMade.get_future()] {
-        FcInit();
-        made.wait();
-        QFontDatabase::families();
-    });
     QApplication app(argc, argv);
-    // Declared after the application object, so that on every return the thread ends before it.
-    const auto joinFonts = qScopeGuard([&fonts] {
-        if (fonts.joinable())
-            fonts.join();
-    });
     vesk::restoreQtPlatformEnvironment();
-    applicationMade.set_value();
     QApplication::setApplicationName(QStringLiteral("Vesk"));
     QApplication::setApplicationVersion(QStringLiteral(VESK_VERSION));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -113,7 +92,20 @@ int main(int argc, char *argv[])
     instance.onReopen = [&delegate] { delegate.reopen(); };
     vesk::MenuBarTray tray([&delegate] { delegate.showSettings(); }, [] { QCoreApplication::quit(); });
     delegate.applicationDidFinishLaunching();
-    fonts.join();
+    // Fontconfig reads its configuration and font caches when a font is first matched, and Qt fills
+    // its font database from fontconfig's list of every installed font: together many milliseconds.
+    // The closed island draws no text, so neither is needed for its first frame; done on a thread
+    // alongside the start, they slowed the application object and the claims about as much as
+    // they saved. They are done on a thread of their own right after the first frame, long before
+    // a pointer can open the island; a font matched meanwhile waits for the list. Declared after
+    // the application object, whose font database it is, the thread ends before it.
+    std::jthread fonts;
+    vesk::WorkItem loadFonts = vesk::mainQueue().after(0, [&fonts] {
+        fonts = std::jthread([] {
+            FcInit();
+            QFontDatabase::families();
+        });
+    });
     // Whether the desktop has a tray is a question to the session bus that waits for its answer:
     // the icon follows the island's first appearance rather than delaying it, and is asked about
     // only once the bus is seen to answer promptly.

@@ -69,6 +69,27 @@ public:
     std::function<Element()> content;
 };
 
+class MountedOnceWantedComponent final : public Component {
+public:
+    MountedOnceWantedComponent(bool wanted, std::function<Element()> content)
+        : wanted(wanted), content(std::move(content))
+    {
+    }
+    const char *kind() const override { return "MountedOnceWanted"; }
+    bool sameProperties(const Component &) const override { return false; }
+    void applyTo(Node &node) const override
+    {
+        if (wanted)
+            viewState<bool>(node) = true;
+    }
+    Element body(const Node &node, const Env &) const override
+    {
+        return viewState<bool>(node) ? content() : Empty();
+    }
+    bool wanted;
+    std::function<Element()> content;
+};
+
 class IslandWidthComponent final : public Component {
 public:
     IslandWidthComponent(Element content, double width, bool isVisible)
@@ -125,6 +146,11 @@ Element islandLayer(Element content, bool isVisible, double delay)
 Element MountedWhileShown(bool isVisible, std::function<Element()> content)
 {
     return component<MountedWhileShownComponent>(isVisible, std::move(content));
+}
+
+Element MountedOnceWanted(bool wanted, std::function<Element()> content)
+{
+    return component<MountedOnceWantedComponent>(wanted, std::move(content));
 }
 
 Element IslandWidth(Element content, double width, bool isVisible)

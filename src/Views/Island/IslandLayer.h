@@ -26,6 +26,12 @@ kit::Element islandLayer(kit::Element content, bool isVisible, double delay);
 // A view created hidden shows nothing.
 kit::Element MountedWhileShown(bool isVisible, std::function<kit::Element()> content);
 
+// Leaves `content` out of the tree until it is first wanted, then keeps it for good: a layer that
+// most starts never show costs nothing until then (no nodes, no fonts, no text shaped), and once
+// built it keeps its state as a layer that was always there would. `content` is called only once
+// wanted.
+kit::Element MountedOnceWanted(bool wanted, std::function<kit::Element()> content);
+
 // Gives `content` the island's live `width` while visible; once hidden for 0.5 s it keeps the width
 // it had when it hid, whatever the island does meanwhile, until it is shown again.
 kit::Element IslandWidth(kit::Element content, double width, bool isVisible);

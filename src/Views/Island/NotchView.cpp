@@ -139,12 +139,19 @@ Element NotchView::body(const Env &) const
         readout = islandLayer(IslandWidth(content, size.width, p.readout.isVisible), p.readout.isVisible, p.readout.delay);
     }
 
-    Element open = islandLayer(fillSlot(s.openView, m).overlay(fillSlot(s.updateBadge, m), Alignment::topTrailing()),
-                               p.openView.isVisible, p.openView.delay)
-                       .scaleEffect(p.openScale, UnitPoint::top());
     // The content closures run later, while the tree evaluates: they hold what they need by value.
     const NotchViewSlots *slotsUsed = slotViews;
     NotchViewModel *island = model;
+    // The open pages are built when the island first opens, or as the pointer comes to it (most
+    // often just before): until then the start and the closed island do without them.
+    Element open = islandLayer(MountedOnceWanted(p.openView.isVisible || in.isHovering,
+                                                 [slotsUsed, island] {
+                                                     return fillSlot(slotsUsed->openView, *island)
+                                                         .overlay(fillSlot(slotsUsed->updateBadge, *island),
+                                                                  Alignment::topTrailing());
+                                                 }),
+                               p.openView.isVisible, p.openView.delay)
+                       .scaleEffect(p.openScale, UnitPoint::top());
     Element tour = MountedWhileShown(p.onboarding.isVisible,
                                      [slotsUsed, island] { return fillSlot(slotsUsed->onboarding, *island); })
                        .scaleEffect(p.onboardingScale, UnitPoint::top());

@@ -1,6 +1,7 @@
 #include "Views/Island/SizePreviewLabel.h"
 
 #include "Model/Motion.h"
+#include "Views/Island/IslandLayer.h"
 #include "Views/Island/NotchView.h"
 
 #include <cmath>
@@ -42,21 +43,25 @@ QString SizePreviewLabel::text(const std::optional<NotchViewModel::SizeAdjustmen
 
 Element SizePreviewLabel::body(const Env &) const
 {
-    const bool shown = adjustment.has_value();
-    const double v = valueOf(adjustment);
-    return HStack({.alignment = Alignment::center(), .spacing = 6}, Symbol(symbol(adjustment), 10, Weight::bold),
-                  Text(text(adjustment), Font::system(12, Weight::semibold).monospacedDigits())
-                      .contentTransition(ContentTransition::numericText))
-        .foreground(Color::white())
-        .padding(Edges::horizontal(10))
-        .frame(std::nullopt, height)
-        .background(Fill(Capsule(), NotchViewMetrics::sizePreviewTint))
-        .fixedSize()
-        .opacity(shown ? 1 : 0)
-        .scaleEffect(shown ? 1 : 0.8, UnitPoint::top())
-        .allowsHitTesting(false)
-        .animation(Motion::small, v)
-        .animation(Motion::small, shown);
+    // Nearly every island never shows the label: until it first does, it is not built (its text
+    // would be shaped at every start).
+    return MountedOnceWanted(adjustment.has_value(), [adjustment = adjustment] {
+        const bool shown = adjustment.has_value();
+        const double v = valueOf(adjustment);
+        return HStack({.alignment = Alignment::center(), .spacing = 6}, Symbol(symbol(adjustment), 10, Weight::bold),
+                      Text(text(adjustment), Font::system(12, Weight::semibold).monospacedDigits())
+                          .contentTransition(ContentTransition::numericText))
+            .foreground(Color::white())
+            .padding(Edges::horizontal(10))
+            .frame(std::nullopt, height)
+            .background(Fill(Capsule(), NotchViewMetrics::sizePreviewTint))
+            .fixedSize()
+            .opacity(shown ? 1 : 0)
+            .scaleEffect(shown ? 1 : 0.8, UnitPoint::top())
+            .allowsHitTesting(false)
+            .animation(Motion::small, v)
+            .animation(Motion::small, shown);
+    });
 }
 
 }  // namespace vesk

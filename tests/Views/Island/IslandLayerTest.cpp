@@ -145,6 +145,35 @@ TEST_F(IslandLayers, MountedWhileShownMadeHiddenShowsNothing)
     EXPECT_FALSE(tree.hitsSomething(QPointF(100, 50)));
 }
 
+TEST_F(IslandLayers, MountedOnceWantedIsBuiltAtTheFirstWantAndKeptForGood)
+{
+    int builds = 0;
+    visible = false;
+    show(Observe([&](const Env &) {
+        return MountedOnceWanted(visible.get(), [&] {
+            ++builds;
+            return Fill(Color::white()).frame(100, 50).id(QStringLiteral("content"));
+        });
+    }));
+    time.advance(1);
+    EXPECT_EQ(builds, 0) << "never wanted, never built";
+    EXPECT_EQ(tree.find(QStringLiteral("content")), nullptr);
+
+    visible = true;
+    time.flush();
+    const Node *content = tree.find(QStringLiteral("content"));
+    ASSERT_NE(content, nullptr);
+
+    // No longer wanted, it stays: the very same node, long after.
+    visible = false;
+    time.flush();
+    time.advance(5);
+    EXPECT_EQ(tree.find(QStringLiteral("content")), content);
+    visible = true;
+    time.flush();
+    EXPECT_EQ(tree.find(QStringLiteral("content")), content);
+}
+
 TEST_F(IslandLayers, IslandWidthFollowsThenFreezesHalfASecondAfterHiding)
 {
     visible = true;

@@ -336,3 +336,28 @@ TEST(IslandShadowFade, OnlyWhereTheShadowWouldReachThePanelsEdge)
     EXPECT_GT(alpha(faded, near->start + 10), 0);
     EXPECT_LT(alpha(faded, near->start + 10), alpha(whole, near->start + 10));
 }
+
+// The open pages are left out of the closed island until the pointer comes or the island opens,
+// then kept: a start shapes no text it does not show.
+TEST_F(NotchViewTest, TheOpenPagesAreBuiltWhenThePointerComesAndKept)
+{
+    int builds = 0;
+    NotchViewSlots islandSlots;
+    islandSlots.openView = [&builds](NotchViewModel &) {
+        ++builds;
+        return Fill(Color::white()).frame(100, 50).id(QStringLiteral("open-pages"));
+    };
+    tree.setRoot(view(NotchView{model.get(), &islandSlots}));
+    time.advance(1);
+    EXPECT_EQ(builds, 0);
+    EXPECT_EQ(tree.find(QStringLiteral("open-pages")), nullptr);
+
+    test::write(model->isHovering, true);
+    time.advance(0.01);
+    const Node *pages = tree.find(QStringLiteral("open-pages"));
+    ASSERT_NE(pages, nullptr) << "built as the pointer comes, before the island opens";
+
+    test::write(model->isHovering, false);
+    time.advance(5);
+    EXPECT_EQ(tree.find(QStringLiteral("open-pages")), pages) << "kept, state and all, once built";
+}
