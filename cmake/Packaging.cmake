@@ -43,10 +43,10 @@ add_dependencies(vesk_installed vesk vesk_manual vesk_changelog)
 # The Debian package. Its dependencies are worked out from the binaries (dpkg-shlibdeps), plus
 # what Vesk opens or runs only when it needs it, which no binary names: Qt's Wayland platform
 # (without it Qt cannot show a window on a Wayland compositor that offers a layer shell), sound
-# through libpulse, sound files through libsndfile, theme sounds through libcanberra, GNOME's
-# settings through GIO, signatures through libcrypto, and the island is drawn with the Inter and
-# Material Design Icons fonts. The companion runs in /usr/bin/perl, which perl-base, an essential
-# package, holds. A package install never updates itself (it has no bundle), so tar, which only the
+# through libpulse, sound files through libsndfile, theme sounds through libcanberra, calendar
+# files through libical, GNOME's settings through GIO, signatures through libcrypto, and the
+# island is drawn with the Inter and Material Design Icons fonts. The companion runs in
+# /usr/bin/perl, which perl-base, an essential package, holds. A package install never updates itself (it has no bundle), so tar, which only the
 # bundle's updater runs, is not named (every Debian system has it). The libraries under
 # /usr/lib/vesk are private to the program: no ldconfig is run for them.
 set(CPACK_GENERATOR DEB)
@@ -63,7 +63,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://vesk.example")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "qt6-wayland, libpulse0, libsndfile1, libcanberra0, libglib2.0-0, libssl3, fonts-inter, fonts-materialdesignicons-webfont")
+  "qt6-wayland, libpulse0, libsndfile1, libcanberra0, libical3, libglib2.0-0, libssl3, fonts-inter, fonts-materialdesignicons-webfont")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "pulseaudio | pipewire-pulse, upower, qt6-image-formats-plugins, sound-theme-freedesktop, fonts-noto-cjk, fonts-noto-color-emoji")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jq")

@@ -42,7 +42,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 check "named vesk" test "$(field Package)" = vesk
 check "built for this machine" test "$(field Architecture)" = "$(dpkg --print-architecture)"
 depends=$(field Depends)
-for wanted in libqt6gui6 libqt6widgets6 libc6 libx11-6 qt6-wayland libpulse0 fonts-inter fonts-materialdesignicons-webfont; do
+for wanted in libqt6gui6 libqt6widgets6 libc6 libx11-6 qt6-wayland libpulse0 libical3 fonts-inter fonts-materialdesignicons-webfont; do
   check "depends on $wanted ($depends)" grep -q "\b$wanted\b" <<<"$depends"
 done
 # /usr/bin/perl, which runs the companion, comes with perl-base, which every system has.

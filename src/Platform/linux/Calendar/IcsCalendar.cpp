@@ -1,10 +1,9 @@
 #include "Platform/linux/Calendar/IcsCalendar.h"
 #include "Platform/linux/Calendar/IcsComponents.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include "Platform/RegularFile.h"
 #include "Platform/XdgFolders.h"
-
-#include <libical/ical.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -25,7 +24,7 @@ namespace {
 void quietErrors()
 {
     static const bool once = [] {
-        icalerror_set_errors_are_fatal(0);
+        ical().error_set_errors_are_fatal(0);
         return true;
     }();
     (void)once;
@@ -185,7 +184,7 @@ std::vector<double> Window::days() const
 ParsedFile::~ParsedFile()
 {
     if (root_)
-        icalcomponent_free(asComponent(root_));
+        ical().component_free(asComponent(root_));
 }
 
 ParsedFile::ParsedFile(ParsedFile &&other) noexcept : root_(std::exchange(other.root_, nullptr)) {}
@@ -194,7 +193,7 @@ ParsedFile &ParsedFile::operator=(ParsedFile &&other) noexcept
 {
     if (this != &other) {
         if (root_)
-            icalcomponent_free(asComponent(root_));
+            ical().component_free(asComponent(root_));
         root_ = std::exchange(other.root_, nullptr);
     }
     return *this;
@@ -202,11 +201,13 @@ ParsedFile &ParsedFile::operator=(ParsedFile &&other) noexcept
 
 ParsedFile ParsedFile::parse(const QByteArray &bytes)
 {
-    quietErrors();
     ParsedFile file;
+    if (!libical())
+        return file;  // nothing is read without it: the calendar is empty
+    quietErrors();
     const QByteArray data = withLinesCut(asUtf8(bytes));
-    file.root_ = icalparser_parse_string(data.constData());
-    icalerror_clear_errno();
+    file.root_ = ical().parser_parse_string(data.constData());
+    ical().error_clear_errno();
     return file;
 }
 
@@ -217,13 +218,13 @@ std::optional<QColor> ParsedFile::colour() const
     forEachCalendar(asComponent(root_), [&](icalcomponent *calendar) {
         if (found)
             return;
-        for (icalproperty *p = icalcomponent_get_first_property(calendar, ICAL_ANY_PROPERTY); p;
-             p = icalcomponent_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
-            const char *name = icalproperty_get_property_name(p);
+        for (icalproperty *p = ical().component_get_first_property(calendar, ICAL_ANY_PROPERTY); p;
+             p = ical().component_get_next_property(calendar, ICAL_ANY_PROPERTY)) {
+            const char *name = ical().property_get_property_name(p);
             if (!name)
                 continue;
             const QByteArray key(name);
-            const char *value = icalproperty_get_value_as_string(p);
+            const char *value = ical().property_get_value_as_string(p);
             if (!value)
                 continue;
             if (key == "COLOR" && !found)

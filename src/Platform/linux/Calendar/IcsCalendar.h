@@ -113,6 +113,7 @@ public:
     ParsedFile(const ParsedFile &) = delete;
     ParsedFile &operator=(const ParsedFile &) = delete;
 
+    // Opens libical with the first file; empty when it is missing (or the bytes hold no calendar).
     static ParsedFile parse(const QByteArray &bytes);
     bool isEmpty() const { return root_ == nullptr; }
     // The calendar's own colour (COLOR, else X-APPLE-CALENDAR-COLOR), when it names a valid one.

@@ -3,7 +3,7 @@
 // The components of a parsed iCalendar file, for the files that read it (IcsCalendar.cpp,
 // IcsRecurrence.cpp).
 
-#include <libical/ical.h>
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 namespace vesk::ics {
 
@@ -15,28 +15,28 @@ void forEachCalendar(icalcomponent *root, Fn &&fn)
 {
     if (!root)
         return;
-    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+    if (ical().component_isa(root) == ICAL_VCALENDAR_COMPONENT) {
         fn(root);
         return;
     }
-    if (icalcomponent_isa(root) == ICAL_VEVENT_COMPONENT) {
+    if (ical().component_isa(root) == ICAL_VEVENT_COMPONENT) {
         fn(root);  // a bare event: its own calendar
         return;
     }
-    for (icalcomponent *c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
+    for (icalcomponent *c = ical().component_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = ical().component_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
         fn(c);
 }
 
 template <typename Fn>
 void forEachEvent(icalcomponent *calendar, Fn &&fn)
 {
-    if (icalcomponent_isa(calendar) == ICAL_VEVENT_COMPONENT) {
+    if (ical().component_isa(calendar) == ICAL_VEVENT_COMPONENT) {
         fn(calendar);
         return;
     }
-    for (icalcomponent *e = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
-         e = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
+    for (icalcomponent *e = ical().component_get_first_component(calendar, ICAL_VEVENT_COMPONENT); e;
+         e = ical().component_get_next_component(calendar, ICAL_VEVENT_COMPONENT))
         fn(e);
 }
 

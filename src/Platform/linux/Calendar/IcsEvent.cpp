@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsEvent.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <QByteArrayView>
 #include <QDateTime>
@@ -11,10 +12,10 @@ namespace vesk::ics {
 
 bool EventReader::read()
 {
-    icalproperty *dtstart = icalcomponent_get_first_property(event_, ICAL_DTSTART_PROPERTY);
+    icalproperty *dtstart = ical().component_get_first_property(event_, ICAL_DTSTART_PROPERTY);
     if (!dtstart)
         return false;
-    start_ = icalproperty_get_dtstart(dtstart);
+    start_ = ical().property_get_dtstart(dtstart);
     allDay_ = start_.is_date;
     // All-day dates are the viewer's days, whatever zone they name.
     zone_ = allDay_ ? zones_.floating() : zones_.of(dtstart, calendar_, start_);
@@ -23,23 +24,23 @@ bool EventReader::read()
     if (!start)
         return false;
     startEpoch_ = *start;
-    if (icalproperty *dtend = icalcomponent_get_first_property(event_, ICAL_DTEND_PROPERTY)) {
-        const icaltimetype end = icalproperty_get_dtend(dtend);
+    if (icalproperty *dtend = ical().component_get_first_property(event_, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype end = ical().property_get_dtend(dtend);
         if (allDay_ && end.is_date && validTime(end)) {
             endDays_ = int(QDate(start_.year, start_.month, start_.day).daysTo(QDate(end.year, end.month, end.day)));
         } else if (const auto e = toEpoch(end, zones_.of(dtend, calendar_, end), window_)) {
             length_ = *e - *start;
         }
-    } else if (icalproperty *duration = icalcomponent_get_first_property(event_, ICAL_DURATION_PROPERTY)) {
-        const icaldurationtype d = icalproperty_get_duration(duration);
-        if (!icaldurationtype_is_bad_duration(d)) {
+    } else if (icalproperty *duration = ical().component_get_first_property(event_, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype d = ical().property_get_duration(duration);
+        if (!ical().durationtype_is_bad_duration(d)) {
             const int sign = d.is_neg ? -1 : 1;
             const int days = int(d.weeks * 7 + d.days);
             const double exact = double(d.hours) * 3600 + d.minutes * 60 + d.seconds;
             if (allDay_ && exact == 0 && !d.is_neg) {
                 endDays_ = days;
             } else if (allDay_) {
-                length_ = double(icaldurationtype_as_int(d));
+                length_ = double(ical().durationtype_as_int(d));
             } else {
                 // Days and weeks are nominal (RFC 5545 3.3.6): the same wall-clock time so many
                 // days on, however long a change of clocks makes them.
@@ -80,12 +81,12 @@ std::optional<double> EventReader::untilOf(const icaltimetype &until) const
 {
     if (!validTime(until))
         return std::nullopt;
-    if (until.is_date || (allDay_ && icaltime_is_utc(until))) {
+    if (until.is_date || (allDay_ && ical().time_is_utc(until))) {
         const icaltimetype day = until.is_date ? until : localTime(zones_.calendarZone(calendar_).toLocal(localSeconds(until)), true);
         const int64_t nextDay = localSeconds(day) + 86400;
         return double(zone_.toInstant(nextDay)) - 0.001;
     }
-    if (icaltime_is_utc(until))
+    if (ical().time_is_utc(until))
         return double(localSeconds(until));
     return double(zone_.toInstant(localSeconds(until)));
 }
@@ -101,8 +102,8 @@ std::optional<Occurrence> EventReader::occurrenceAtLocal(int64_t local) const
 
 std::optional<Occurrence> EventReader::addedOccurrence(icalproperty *p) const
 {
-    const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-    const bool isPeriod = icaltime_is_null_time(rdate.time);
+    const icaldatetimeperiodtype rdate = ical().property_get_rdate(p);
+    const bool isPeriod = ical().time_is_null_time(rdate.time);
     const icaltimetype t = isPeriod ? rdate.period.start : rdate.time;
     if (!validTime(t))
         return std::nullopt;
@@ -115,9 +116,9 @@ std::optional<Occurrence> EventReader::addedOccurrence(icalproperty *p) const
     if (isPeriod && validTime(rdate.period.end)) {
         if (const auto end = toEpoch(rdate.period.end, zones_.of(p, calendar_, rdate.period.end), window_))
             o = Occurrence{*start, *end};
-    } else if (isPeriod && !icaldurationtype_is_bad_duration(rdate.period.duration)
-               && !icaldurationtype_is_null_duration(rdate.period.duration)) {
-        o = Occurrence{*start, *start + double(icaldurationtype_as_int(rdate.period.duration))};
+    } else if (isPeriod && !ical().durationtype_is_bad_duration(rdate.period.duration)
+               && !ical().durationtype_is_null_duration(rdate.period.duration)) {
+        o = Occurrence{*start, *start + double(ical().durationtype_as_int(rdate.period.duration))};
     }
     return o;
 }
@@ -125,13 +126,13 @@ std::optional<Occurrence> EventReader::addedOccurrence(icalproperty *p) const
 std::vector<icalrecurrencetype> EventReader::rules(int &ignoredCounts) const
 {
     std::vector<icalrecurrencetype> rules;
-    for (icalproperty *p = icalcomponent_get_first_property(event_, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event_, ICAL_RRULE_PROPERTY))
-        rules.push_back(icalproperty_get_rrule(p));
+    for (icalproperty *p = ical().component_get_first_property(event_, ICAL_RRULE_PROPERTY); p;
+         p = ical().component_get_next_property(event_, ICAL_RRULE_PROPERTY))
+        rules.push_back(ical().property_get_rrule(p));
     static constexpr QByteArrayView dropped = "Can't parse as RECUR value in RRULE property. Removing entire property: ";
-    for (icalproperty *p = icalcomponent_get_first_property(event_, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(event_, ICAL_XLICERROR_PROPERTY)) {
-        const char *note = icalproperty_get_xlicerror(p);
+    for (icalproperty *p = ical().component_get_first_property(event_, ICAL_XLICERROR_PROPERTY); p;
+         p = ical().component_get_next_property(event_, ICAL_XLICERROR_PROPERTY)) {
+        const char *note = ical().property_get_xlicerror(p);
         if (!note || !QByteArrayView(note).startsWith(dropped))
             continue;
         QByteArray value = QByteArray(note).mid(dropped.size()).replace("\\;", ";");
@@ -144,8 +145,8 @@ std::vector<icalrecurrencetype> EventReader::rules(int &ignoredCounts) const
         const bool hasUntil = std::any_of(parts.begin(), parts.end(), [](const QByteArray &part) { return part.startsWith("UNTIL="); });
         if (parts.size() == before || !hasUntil)
             continue;
-        const icalrecurrencetype rule = icalrecurrencetype_from_string(parts.join(';').constData());
-        icalerror_clear_errno();
+        const icalrecurrencetype rule = ical().recurrencetype_from_string(parts.join(';').constData());
+        ical().error_clear_errno();
         if (rule.freq != ICAL_NO_RECURRENCE) {
             rules.push_back(rule);
             ++ignoredCounts;
@@ -156,9 +157,9 @@ std::vector<icalrecurrencetype> EventReader::rules(int &ignoredCounts) const
 
 void EventReader::readExclusions()
 {
-    for (icalproperty *p = icalcomponent_get_first_property(event_, ICAL_EXDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
-        const icaltimetype t = icalproperty_get_exdate(p);
+    for (icalproperty *p = ical().component_get_first_property(event_, ICAL_EXDATE_PROPERTY); p;
+         p = ical().component_get_next_property(event_, ICAL_EXDATE_PROPERTY)) {
+        const icaltimetype t = ical().property_get_exdate(p);
         if (!validTime(t))
             continue;
         // A date on a timed series, or a time on an all-day one (as one mail client writes

@@ -4,9 +4,8 @@
 // it adds and excludes, and its rules. Used by the files that expand a parsed file, on the thread
 // that expands it.
 
+#include "Platform/linux/Calendar/IcsLibrary.h"
 #include "Platform/linux/Calendar/IcsTimes.h"
-
-#include <libical/ical.h>
 
 #include <QDate>
 
@@ -83,7 +82,7 @@ private:
     icalcomponent *calendar_;
     Zones &zones_;
     const Window &window_;
-    icaltimetype start_ = icaltime_null_time();
+    icaltimetype start_ = ical().time_null_time();
     double startEpoch_ = 0;
     Zone zone_;
     bool allDay_ = false;

@@ -1,8 +1,7 @@
 #include "Platform/linux/Calendar/IcsCalendar.h"
 #include "Platform/linux/Calendar/IcsComponents.h"
 #include "Platform/linux/Calendar/IcsSeries.h"
-
-#include <libical/ical.h>
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,13 +30,13 @@ std::optional<QString> text(const char *value)
 
 std::optional<QString> titleOf(icalcomponent *event)
 {
-    if (icalproperty *summary = icalcomponent_get_first_property(event, ICAL_SUMMARY_PROPERTY))
-        return text(icalproperty_get_summary(summary));
+    if (icalproperty *summary = ical().component_get_first_property(event, ICAL_SUMMARY_PROPERTY))
+        return text(ical().property_get_summary(summary));
     // libical drops a SUMMARY without a value and leaves a note in its place: the title is there,
     // and empty.
-    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
-         p = icalcomponent_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
-        const char *note = icalproperty_get_xlicerror(p);
+    for (icalproperty *p = ical().component_get_first_property(event, ICAL_XLICERROR_PROPERTY); p;
+         p = ical().component_get_next_property(event, ICAL_XLICERROR_PROPERTY)) {
+        const char *note = ical().property_get_xlicerror(p);
         if (note && QByteArrayView(note).startsWith("No value for SUMMARY property"))
             return QString();
     }
@@ -47,9 +46,10 @@ std::optional<QString> titleOf(icalcomponent *event)
 // Whether an event has more occurrences than its start (or stands for one of another's).
 bool repeats(icalcomponent *event)
 {
-    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) || icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY)
-           || icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)
-           || icalcomponent_get_first_property(event, ICAL_XLICERROR_PROPERTY);
+    return ical().component_get_first_property(event, ICAL_RRULE_PROPERTY)
+           || ical().component_get_first_property(event, ICAL_RDATE_PROPERTY)
+           || ical().component_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)
+           || ical().component_get_first_property(event, ICAL_XLICERROR_PROPERTY);
 }
 
 // Which events of a file stand. A UID names one recurrence set (RFC 5545 3.8.4.7): of several
@@ -62,8 +62,9 @@ struct Revisions {
 
 Revision revisionOf(icalcomponent *event, const QString &uid)
 {
-    const icaltimetype stamp = icalcomponent_get_dtstamp(event);
-    const int sequence = icalcomponent_get_first_property(event, ICAL_SEQUENCE_PROPERTY) ? icalcomponent_get_sequence(event) : 0;
+    const icaltimetype stamp = ical().component_get_dtstamp(event);
+    const int sequence =
+        ical().component_get_first_property(event, ICAL_SEQUENCE_PROPERTY) ? ical().component_get_sequence(event) : 0;
     return {uidKey(uid), sequence, validTime(stamp) ? localSeconds(stamp) : std::numeric_limits<int64_t>::min()};
 }
 
@@ -74,14 +75,15 @@ Revisions revisionsOf(icalcomponent *root)
     std::map<std::pair<QString, QByteArray>, std::pair<icalcomponent *, Revision>> standing;
     forEachCalendar(root, [&](icalcomponent *calendar) {
         forEachEvent(calendar, [&](icalcomponent *event) {
-            const auto uid = text(icalcomponent_get_uid(event));
+            const auto uid = text(ical().component_get_uid(event));
             if (!uid)
                 return;
             QByteArray occurrence;
-            if (icalproperty *rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
-                const icaltimetype t = icalproperty_get_recurrenceid(rid);
-                icalparameter *tzid = icalproperty_get_first_parameter(rid, ICAL_TZID_PARAMETER);
-                occurrence = QByteArray(icaltime_as_ical_string(t)) + '/' + (tzid ? icalparameter_get_tzid(tzid) : "");
+            if (icalproperty *rid = ical().component_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+                const icaltimetype t = ical().property_get_recurrenceid(rid);
+                icalparameter *tzid = ical().property_get_first_parameter(rid, ICAL_TZID_PARAMETER);
+                occurrence =
+                    QByteArray(ical().time_as_ical_string(t)) + '/' + (tzid ? ical().parameter_get_tzid(tzid) : "");
             }
             const Revision revision = revisionOf(event, *uid);
             auto [it, added] = standing.try_emplace({*uid, occurrence}, event, revision);
@@ -133,20 +135,20 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
         std::vector<Replaced> replaced;
         std::vector<std::pair<QString, FutureChange>> changes;
         forEachEvent(calendar, [&](icalcomponent *event) {
-            icalproperty *rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
-            const char *uid = icalcomponent_get_uid(event);
+            icalproperty *rid = ical().component_get_first_property(event, ICAL_RECURRENCEID_PROPERTY);
+            const char *uid = ical().component_get_uid(event);
             if (!rid || !uid || !stands(event, text(uid)))
                 return;
-            const icaltimetype t = icalproperty_get_recurrenceid(rid);
+            const icaltimetype t = ical().property_get_recurrenceid(rid);
             const auto at = toEpoch(t, zones.of(rid, calendar, t), window);
             if (!at)
                 return;
             icaltimetype date = t;
             date.is_date = 1;
             replaced.push_back({QString::fromUtf8(uid), *at, t.is_date ? std::nullopt : toEpoch(date, zones.floating(), window)});
-            icalparameter *range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
-            if (!range || icalparameter_get_range(range) != ICAL_RANGE_THISANDFUTURE
-                || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+            icalparameter *range = ical().property_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+            if (!range || ical().parameter_get_range(range) != ICAL_RANGE_THISANDFUTURE
+                || ical().component_get_status(event) == ICAL_STATUS_CANCELLED)
                 return;
             EventReader moved(event, calendar, zones);
             if (!moved.read())
@@ -160,15 +162,15 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
                 ++collector.records().skippedEvents;
                 return;
             }
-            if (!collector.spend() || icalcomponent_get_status(event) == ICAL_STATUS_CANCELLED)
+            if (!collector.spend() || ical().component_get_status(event) == ICAL_STATUS_CANCELLED)
                 return;
-            const auto uid = text(icalcomponent_get_uid(event));
+            const auto uid = text(ical().component_get_uid(event));
             if (!stands(event, uid))
                 return;
             EventReader reader(event, calendar, zones);
             if (!reader.read())
                 return;
-            const bool isOverride = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
+            const bool isOverride = ical().component_get_first_property(event, ICAL_RECURRENCEID_PROPERTY) != nullptr;
             const StoredEvent proto{uid, titleOf(event), 0, 0, reader.isAllDay(), QColor()};
             if (singles && !isOverride && !repeats(event)) {
                 if (const auto o = reader.occurrenceAt(reader.startTime())) {
@@ -193,7 +195,7 @@ FileRecords ParsedFile::expand(const Window &window, double agendaFrom, int64_t 
                 }
             }
             Series(reader, collector, skip, future, proto, eventIndex).expand();
-            icalerror_clear_errno();
+            ical().error_clear_errno();
         });
     });
     collector.records().setAsideZones = zones.setAside();

@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsRuleParts.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include "Platform/linux/Calendar/IcsZone.h"
 
@@ -17,9 +18,9 @@ bool impossibleRule(const icalrecurrencetype &rule)
         longest = 31;
     } else {
         for (int i = 0; i < ICAL_BY_MONTH_SIZE && rule.by_month[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-            const int month = icalrecurrencetype_month_month(rule.by_month[i]);
+            const int month = ical().recurrencetype_month_month(rule.by_month[i]);
             if (month >= 1 && month <= 12)
-                longest = std::max(longest, icaltime_days_in_month(month, 2024));
+                longest = std::max(longest, ical().time_days_in_month(month, 2024));
         }
     }
     for (int i = 0; i < ICAL_BY_MONTHDAY_SIZE && rule.by_month_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
@@ -45,7 +46,7 @@ bool weeklyParts(const icalrecurrencetype &rule)
         || rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
         return false;
     for (int i = 0; i < ICAL_BY_DAY_SIZE && rule.by_day[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i) {
-        if (icalrecurrencetype_day_position(rule.by_day[i]) != 0)
+        if (ical().recurrencetype_day_position(rule.by_day[i]) != 0)
             return false;
     }
     return true;
@@ -61,7 +62,8 @@ bool subDailyParts(const icalrecurrencetype &rule)
     if (rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX)
         return false;
     const auto days = listOf(rule.by_day, ICAL_BY_DAY_SIZE);
-    return std::none_of(days.begin(), days.end(), [](int d) { return icalrecurrencetype_day_position(short(d)) != 0; });
+    return std::none_of(days.begin(), days.end(),
+                        [](int d) { return ical().recurrencetype_day_position(short(d)) != 0; });
 }
 
 std::optional<int64_t> cycleDays(const icalrecurrencetype &rule)
@@ -71,7 +73,7 @@ std::optional<int64_t> cycleDays(const icalrecurrencetype &rule)
         || rule.by_set_pos[0] != ICAL_RECURRENCE_ARRAY_MAX)
         return std::nullopt;
     for (int d : listOf(rule.by_day, ICAL_BY_DAY_SIZE)) {
-        if (icalrecurrencetype_day_position(short(d)) != 0)
+        if (ical().recurrencetype_day_position(short(d)) != 0)
             return std::nullopt;
     }
     return rule.by_day[0] == ICAL_RECURRENCE_ARRAY_MAX ? int64_t(rule.interval) : std::lcm(int64_t(rule.interval), int64_t(7));
@@ -89,12 +91,12 @@ Expansion expansionOf(const icalrecurrencetype &rule, const icaltimetype &start)
 {
     Expansion x;
     for (int d : listOf(rule.by_day, ICAL_BY_DAY_SIZE)) {
-        const int day = int(icalrecurrencetype_day_day_of_week(short(d)));  // 1 Sunday .. 7 Saturday
+        const int day = int(ical().recurrencetype_day_day_of_week(short(d)));  // 1 Sunday .. 7 Saturday
         if (day >= 1 && day <= 7)
             x.weekdays.push_back(day == 1 ? 7 : day - 1);
     }
     for (int m : listOf(rule.by_month, ICAL_BY_MONTH_SIZE))
-        x.months.push_back(icalrecurrencetype_month_month(short(m)));
+        x.months.push_back(ical().recurrencetype_month_month(short(m)));
     x.monthDays = listOf(rule.by_month_day, ICAL_BY_MONTHDAY_SIZE);
     x.yearDays = listOf(rule.by_year_day, ICAL_BY_YEARDAY_SIZE);
     auto orStart = [](std::vector<int> v, int value) { return v.empty() ? std::vector<int>{value} : v; };
@@ -124,7 +126,7 @@ std::vector<int64_t> periodSet(const std::vector<QDate> &days, const Expansion &
     for (const QDate date : days) {
         if (!dayMatches(date, x))
             continue;
-        icaltimetype t = icaltime_null_time();
+        icaltimetype t = ical().time_null_time();
         t.year = date.year();
         t.month = date.month();
         t.day = date.day();

@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsSeries.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include "Platform/linux/Calendar/IcsRuleParts.h"
 
@@ -11,8 +12,8 @@ void Series::expand()
     if (const auto o = event_.occurrenceAt(event_.startTime()))
         offer(*o, true);
     icalcomponent *component = event_.component();
-    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
+    for (icalproperty *p = ical().component_get_first_property(component, ICAL_RDATE_PROPERTY); p;
+         p = ical().component_get_next_property(component, ICAL_RDATE_PROPERTY)) {
         if (!c.spend())
             return;
         if (const auto o = event_.addedOccurrence(p))
@@ -42,11 +43,11 @@ void Series::expandRule(icalrecurrencetype rule)
         return;
     }
     std::optional<double> until;
-    if (!icaltime_is_null_time(rule.until)) {
+    if (!ical().time_is_null_time(rule.until)) {
         until = event_.untilOf(rule.until);
         if (!until)
             return;
-        rule.until = icaltime_null_time();  // compared here as an instant, never by libical
+        rule.until = ical().time_null_time();  // compared here as an instant, never by libical
     }
     if (rule.freq == ICAL_YEARLY_RECURRENCE && rule.by_week_no[0] != ICAL_RECURRENCE_ARRAY_MAX)
         expandWeekNumbers(*this, rule, until);

@@ -7,8 +7,7 @@
 
 #include "Platform/linux/Calendar/IcsCollector.h"
 #include "Platform/linux/Calendar/IcsEvent.h"
-
-#include <libical/ical.h>
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <optional>
 #include <utility>
@@ -35,7 +34,7 @@ public:
     {
         if (count_ <= 0)
             return true;
-        if (taken_ == 0 && icaltime_compare(t, start_) != 0)
+        if (taken_ == 0 && ical().time_compare(t, start_) != 0)
             ++taken_;  // the start, which the rule skipped
         return ++taken_ <= count_;
     }

@@ -1,5 +1,6 @@
 #include "Platform/linux/Calendar/IcsRuleParts.h"
 #include "Platform/linux/Calendar/IcsSeries.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <QDate>
 
@@ -104,7 +105,7 @@ void expandSubDaily(Series &series, const icalrecurrencetype &rule)
     const Zone &zone = event.zone();
     const Window &window = event.window();
     std::optional<double> until;
-    if (!icaltime_is_null_time(rule.until) && !(until = event.untilOf(rule.until)))
+    if (!ical().time_is_null_time(rule.until) && !(until = event.untilOf(rule.until)))
         return;
     const Expansion x = expansionOf(rule, start);
     const int64_t unit = rule.freq == ICAL_SECONDLY_RECURRENCE ? 1 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 3600;

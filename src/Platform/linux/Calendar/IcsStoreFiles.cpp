@@ -1,5 +1,7 @@
 #include "Platform/linux/Calendar/IcsStoreLoader.h"
 
+#include "Platform/linux/Calendar/IcsLibrary.h"
+
 // The calendars' files: read for the window (or worked out again from what was kept), one UID's
 // latest revision in a folder, and what they keep merged for the pages.
 
@@ -134,7 +136,8 @@ void IcsCalendarStore::Loader::read(Calendar &calendar, const QString &path)
         return;
     if (beforeRead)
         beforeRead(path);
-    const auto bytes = ics::readRegularFile(path);
+    // Without libical the file is not read at all: the calendar stays empty.
+    const auto bytes = ics::libical() ? ics::readRegularFile(path) : std::nullopt;
     costHeld -= file.cost;
     File fresh;
     fresh.stamp = *stamp;

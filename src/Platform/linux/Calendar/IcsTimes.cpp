@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsTimes.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -45,10 +46,10 @@ QByteArray xValue(icalcomponent *component, const char *name)
 {
     if (!component)
         return {};
-    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_X_PROPERTY); p;
-         p = icalcomponent_get_next_property(component, ICAL_X_PROPERTY)) {
-        const char *x = icalproperty_get_x_name(p);
-        const char *value = icalproperty_get_value_as_string(p);
+    for (icalproperty *p = ical().component_get_first_property(component, ICAL_X_PROPERTY); p;
+         p = ical().component_get_next_property(component, ICAL_X_PROPERTY)) {
+        const char *x = ical().property_get_x_name(p);
+        const char *value = ical().property_get_value_as_string(p);
         if (x && value && qstricmp(x, name) == 0)
             return QByteArray(value).trimmed();
     }
@@ -59,8 +60,8 @@ QByteArray xValue(icalcomponent *component, const char *name)
 
 bool validTime(const icaltimetype &t)
 {
-    if (icaltime_is_null_time(t) || t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1
-        || t.day > icaltime_days_in_month(t.month, t.year))
+    if (ical().time_is_null_time(t) || t.year < 1 || t.year > 9999 || t.month < 1 || t.month > 12 || t.day < 1
+        || t.day > ical().time_days_in_month(t.month, t.year))
         return false;
     return t.is_date || (t.hour >= 0 && t.hour < 24 && t.minute >= 0 && t.minute < 60 && t.second >= 0 && t.second <= 60);
 }
@@ -76,10 +77,10 @@ Zones::Zones(const Window &window, Spend spend)
 
 Zone Zones::of(icalproperty *property, icalcomponent *calendar, const icaltimetype &t)
 {
-    if (icaltime_is_utc(t))
+    if (ical().time_is_utc(t))
         return utc();
-    icalparameter *param = property ? icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
-    const char *tzid = param ? icalparameter_get_tzid(param) : nullptr;
+    icalparameter *param = property ? ical().property_get_first_parameter(property, ICAL_TZID_PARAMETER) : nullptr;
+    const char *tzid = param ? ical().parameter_get_tzid(param) : nullptr;
     if (!tzid || !*tzid)
         return floatingIn(calendar);
     const auto rules = namedZone(calendar, tzid);
@@ -101,10 +102,11 @@ Zone Zones::calendarZone(icalcomponent *calendar)
     if (const Zone named = floatingIn(calendar); named.rules != floating().rules)
         return named;
     // (An iterator of its own: the calendar's is walking its events.)
-    icalcompiter first = calendar ? icalcomponent_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT) : icalcompiter{};
-    if (icalcomponent *vtimezone = calendar ? icalcompiter_deref(&first) : nullptr) {
-        icalproperty *tzid = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
-        const char *name = tzid ? icalproperty_get_tzid(tzid) : nullptr;
+    icalcompiter first =
+        calendar ? ical().component_begin_component(calendar, ICAL_VTIMEZONE_COMPONENT) : icalcompiter{};
+    if (icalcomponent *vtimezone = calendar ? ical().compiter_deref(&first) : nullptr) {
+        icalproperty *tzid = ical().component_get_first_property(vtimezone, ICAL_TZID_PROPERTY);
+        const char *name = tzid ? ical().property_get_tzid(tzid) : nullptr;
         if (name && *name) {
             if (auto rules = namedZone(calendar, name))
                 return Zone{std::move(rules), false};
@@ -126,8 +128,8 @@ std::shared_ptr<const ZoneRules> Zones::namedZone(icalcomponent *calendar, const
 std::shared_ptr<const ZoneRules> Zones::lookUp(icalcomponent *calendar, const char *tzid)
 {
     if (calendar) {
-        if (icaltimezone *own = icalcomponent_get_timezone(calendar, tzid)) {
-            icalcomponent *description = icaltimezone_get_component(own);
+        if (icaltimezone *own = ical().component_get_timezone(calendar, tzid)) {
+            icalcomponent *description = ical().timezone_get_component(own);
             if (description && ZoneRules::isTooLarge(description)) {
                 ++setAside_;
             } else {

@@ -1,5 +1,6 @@
 #include "Platform/linux/Calendar/IcsRuleParts.h"
 #include "Platform/linux/Calendar/IcsSeries.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 // The rules built by none of the other expansions, walked by libical over the window: taken up
 // near it, or counted from their start.
@@ -27,19 +28,19 @@ std::optional<std::pair<icaltimetype, int64_t>> resumeCounted(const EventReader 
     icalrecurrencetype once = rule;
     once.count = 0;
     once.until = localTime(firstLocal + length + 86400, dtstart.is_date);
-    icalrecur_iterator *it = icalrecur_iterator_new(once, dtstart);
+    icalrecur_iterator *it = ical().recur_iterator_new(once, dtstart);
     if (!it)
         return std::nullopt;
     int64_t perCycle = 0;
     bool startProduced = false;
-    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && perCycle < maxRuleSteps;
-         t = icalrecur_iterator_next(it)) {
+    for (icaltimetype t = ical().recur_iterator_next(it); !ical().time_is_null_time(t) && perCycle < maxRuleSteps;
+         t = ical().recur_iterator_next(it)) {
         if (localSeconds(t) >= firstLocal + length)
             break;
-        startProduced = startProduced || icaltime_compare(t, dtstart) == 0;
+        startProduced = startProduced || ical().time_compare(t, dtstart) == 0;
         ++perCycle;
     }
-    icalrecur_iterator_free(it);
+    ical().recur_iterator_free(it);
     if (perCycle >= maxRuleSteps)
         return std::nullopt;
     const int64_t taken = cycles * perCycle + (startProduced ? 0 : 1);
@@ -69,21 +70,22 @@ void expandWalked(Series &series, icalrecurrencetype rule, std::optional<double>
     // Stop the rule a little after the window so libical never walks on past it.
     if (rule.count == 0)
         rule.until = wallTimeAt(std::min(window.to, until.value_or(window.to)) + 2 * 86400.0, zone, start.is_date);
-    icalrecur_iterator *it = icalrecur_iterator_new(rule, dtstart);
+    icalrecur_iterator *it = ical().recur_iterator_new(rule, dtstart);
     if (!it)
         return;
     // Jump near the window: an old weekly event need not be walked from its first week. Rules
     // with a count are walked from the start, or from a whole cycle whose count is known.
     if (resume) {
-        icalrecur_iterator_set_start(it, resume->first);
+        ical().recur_iterator_set_start(it, resume->first);
     } else if (rule.count == 0) {
         const icaltimetype from = wallTimeAt(window.from - longest - 2 * 86400.0, zone, start.is_date);
-        if (icaltime_compare(from, dtstart) > 0)
-            icalrecur_iterator_set_start(it, from);
+        if (ical().time_compare(from, dtstart) > 0)
+            ical().recur_iterator_set_start(it, from);
     }
     RuleCounter counter(count, dtstart, resume ? resume->second : 0);
     int steps = 0;
-    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+    for (icaltimetype t = ical().recur_iterator_next(it); !ical().time_is_null_time(t);
+         t = ical().recur_iterator_next(it)) {
         if (++steps > maxRuleSteps) {
             ++c.records().unreachedRules;
             break;
@@ -91,7 +93,7 @@ void expandWalked(Series &series, icalrecurrencetype rule, std::optional<double>
         if (!c.spend() || !series.offerRuleTime(t, counter, until))
             break;
     }
-    icalrecur_iterator_free(it);
+    ical().recur_iterator_free(it);
 }
 
 }  // namespace vesk::ics

@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsZone.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include <QDateTime>
 
@@ -52,7 +53,7 @@ void civilFromDays(int64_t z, int &year, int &month, int &dayOfMonth)
 
 bool usable(const icaltimetype &t)
 {
-    return !icaltime_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1
+    return !ical().time_is_null_time(t) && t.year >= 1 && t.year <= 9999 && t.month >= 1 && t.month <= 12 && t.day >= 1
            && t.day <= 31;
 }
 
@@ -70,7 +71,7 @@ bool plausible(int offset) { return std::abs(offset) <= 26 * 3600; }
 
 bool isObservance(icalcomponent *c)
 {
-    const auto kind = icalcomponent_isa(c);
+    const auto kind = ical().component_isa(c);
     return kind == ICAL_XSTANDARD_COMPONENT || kind == ICAL_XDAYLIGHT_COMPONENT;
 }
 
@@ -79,24 +80,24 @@ bool isObservance(icalcomponent *c)
 int64_t lastChange(icalcomponent *vtimezone)
 {
     int64_t last = std::numeric_limits<int64_t>::min();
-    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *c = ical().component_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = ical().component_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         if (!isObservance(c))
             continue;
-        if (icalproperty *start = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY)) {
-            if (const icaltimetype t = icalproperty_get_dtstart(start); usable(t))
+        if (icalproperty *start = ical().component_get_first_property(c, ICAL_DTSTART_PROPERTY)) {
+            if (const icaltimetype t = ical().property_get_dtstart(start); usable(t))
                 last = std::max(last, localSeconds(t) + day);
         }
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
-            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+        for (icalproperty *p = ical().component_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = ical().component_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype rdate = ical().property_get_rdate(p);
+            const icaltimetype t = ical().time_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
             if (usable(t))
                 last = std::max(last, localSeconds(t) + day);
         }
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
-            const icalrecurrencetype rule = icalproperty_get_rrule(p);
+        for (icalproperty *p = ical().component_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = ical().component_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype rule = ical().property_get_rrule(p);
             if (!usable(rule.until))
                 return std::numeric_limits<int64_t>::max();
             last = std::max(last, localSeconds(rule.until) + day);
@@ -121,7 +122,7 @@ icaltimetype localTime(int64_t seconds, bool isDate)
         rest += day;
         --days;
     }
-    icaltimetype t = icaltime_null_time();
+    icaltimetype t = ical().time_null_time();
     civilFromDays(days, t.year, t.month, t.day);
     t.is_date = isDate ? 1 : 0;
     if (!isDate) {
@@ -146,8 +147,8 @@ std::shared_ptr<const ZoneRules> ZoneRules::of(const QTimeZone &zone, int64_t fr
 bool ZoneRules::isTooLarge(icalcomponent *vtimezone)
 {
     int count = 0;
-    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+    for (icalcomponent *c = ical().component_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = ical().component_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
         if (isObservance(c) && ++count > maxObservances)
             return true;
     }
@@ -166,32 +167,32 @@ std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t
     rules->spend_ = std::move(spend);
     // Before the first change it knows, a zone keeps the offset its earliest observance changes from.
     std::optional<std::pair<int64_t, int>> earliest;
-    for (icalcomponent *c = icalcomponent_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
-         c = icalcomponent_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
-        icalproperty *dtstart = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
-        icalproperty *offsetTo = icalcomponent_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY);
+    for (icalcomponent *c = ical().component_get_first_component(vtimezone, ICAL_ANY_COMPONENT); c;
+         c = ical().component_get_next_component(vtimezone, ICAL_ANY_COMPONENT)) {
+        icalproperty *dtstart = ical().component_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        icalproperty *offsetTo = ical().component_get_first_property(c, ICAL_TZOFFSETTO_PROPERTY);
         if (!isObservance(c) || !dtstart || !offsetTo || !rules->spend(1))
             continue;
         Observance o;
-        o.after = icalproperty_get_tzoffsetto(offsetTo);
-        icalproperty *offsetFrom = icalcomponent_get_first_property(c, ICAL_TZOFFSETFROM_PROPERTY);
-        o.before = offsetFrom ? icalproperty_get_tzoffsetfrom(offsetFrom) : o.after;
-        o.start = icalproperty_get_dtstart(dtstart);
+        o.after = ical().property_get_tzoffsetto(offsetTo);
+        icalproperty *offsetFrom = ical().component_get_first_property(c, ICAL_TZOFFSETFROM_PROPERTY);
+        o.before = offsetFrom ? ical().property_get_tzoffsetfrom(offsetFrom) : o.after;
+        o.start = ical().property_get_dtstart(dtstart);
         if (!plausible(o.before) || !plausible(o.after) || !usable(o.start))
             continue;
         o.start.zone = nullptr;
         o.start.is_date = 0;
-        for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY); p;
-             p = icalcomponent_get_next_property(c, ICAL_RDATE_PROPERTY)) {
+        for (icalproperty *p = ical().component_get_first_property(c, ICAL_RDATE_PROPERTY); p;
+             p = ical().component_get_next_property(c, ICAL_RDATE_PROPERTY)) {
             if (!rules->spend(1))
                 break;
-            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-            const icaltimetype t = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            const icaldatetimeperiodtype rdate = ical().property_get_rdate(p);
+            const icaltimetype t = ical().time_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
             if (usable(t))
-                o.dates.push_back(icaltime_is_utc(t) ? localSeconds(t) : localSeconds(t) - o.before);
+                o.dates.push_back(ical().time_is_utc(t) ? localSeconds(t) : localSeconds(t) - o.before);
         }
-        if (icalproperty *rrule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
-            icalrecurrencetype rule = icalproperty_get_rrule(rrule);
+        if (icalproperty *rrule = ical().component_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            icalrecurrencetype rule = ical().property_get_rrule(rrule);
             // A rule that changes the clocks more often than daily describes no real zone, and one
             // on a day that never comes has libical search for ever: the start alone counts.
             const bool sane = rule.freq != ICAL_NO_RECURRENCE && rule.freq != ICAL_SECONDLY_RECURRENCE
@@ -200,9 +201,9 @@ std::shared_ptr<const ZoneRules> ZoneRules::of(icalcomponent *vtimezone, int64_t
             if (sane) {
                 if (usable(rule.until)) {
                     const int64_t local = localSeconds(rule.until) + (rule.until.is_date ? day - 1 : 0);
-                    o.until = icaltime_is_utc(rule.until) ? local : local - o.before;
+                    o.until = ical().time_is_utc(rule.until) ? local : local - o.before;
                 }
-                rule.until = icaltime_null_time();
+                rule.until = ical().time_null_time();
                 o.countKnown = rule.count <= 0;
                 o.rule = rule;
             }
@@ -255,14 +256,15 @@ void ZoneRules::walkCount(Observance &o, int64_t to) const
         return;
     rule.count = 0;
     rule.until = localTime(to + o.before + 2 * day);
-    icalrecur_iterator *it = spend(iteratorSteps) ? icalrecur_iterator_new(rule, o.start) : nullptr;
+    icalrecur_iterator *it = spend(iteratorSteps) ? ical().recur_iterator_new(rule, o.start) : nullptr;
     if (!it) {
         o.countKnown = true;
         return;
     }
     if (o.taken > 0)
-        icalrecur_iterator_set_start(it, localTime(o.lastTaken + 1));
-    for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t); t = icalrecur_iterator_next(it)) {
+        ical().recur_iterator_set_start(it, localTime(o.lastTaken + 1));
+    for (icaltimetype t = ical().recur_iterator_next(it); !ical().time_is_null_time(t);
+         t = ical().recur_iterator_next(it)) {
         if (++o.countSteps > maxCountSteps || !spend(1)) {
             o.countKnown = true;  // not found: it is taken to go on
             break;
@@ -279,7 +281,7 @@ void ZoneRules::walkCount(Observance &o, int64_t to) const
             break;
         }
     }
-    icalrecur_iterator_free(it);
+    ical().recur_iterator_free(it);
     o.walkedTo = to;
 }
 
@@ -305,20 +307,20 @@ void ZoneRules::onsetsOf(Observance &o, int64_t from, int64_t to, std::vector<Tr
         rule.count = 0;  // the walk above found where it ends
         const int64_t stop = std::min(to, o.until);
         rule.until = localTime(stop + o.before + 2 * day);
-        if (icalrecur_iterator *it = spend(iteratorSteps) ? icalrecur_iterator_new(rule, o.start) : nullptr) {
+        if (icalrecur_iterator *it = spend(iteratorSteps) ? ical().recur_iterator_new(rule, o.start) : nullptr) {
             // Begin near the span (or near the rule's end): the years before it are never walked.
             const int64_t near = std::min(from, o.until - lookBack);
             if (near > first + 2 * day)
-                icalrecur_iterator_set_start(it, localTime(near + o.before));
+                ical().recur_iterator_set_start(it, localTime(near + o.before));
             int steps = 0;
-            for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t) && ++steps <= maxOnsets && spend(1);
-                 t = icalrecur_iterator_next(it)) {
+            for (icaltimetype t = ical().recur_iterator_next(it);
+                 !ical().time_is_null_time(t) && ++steps <= maxOnsets && spend(1); t = ical().recur_iterator_next(it)) {
                 const int64_t at = localSeconds(t) - o.before;
                 if (at > stop)
                     break;
                 add(at);
             }
-            icalrecur_iterator_free(it);
+            ical().recur_iterator_free(it);
         }
     }
     if (latestBefore)

@@ -1,4 +1,5 @@
 #include "Platform/linux/Calendar/IcsCalendarStore.h"
+#include "Platform/linux/Calendar/IcsLibrary.h"
 
 #include "Base/Clock.h"
 #include "Base/MainQueue.h"
@@ -171,6 +172,25 @@ TEST_F(IcsCalendarStoreTest, ASlowFileNeverDelaysTheMainQueue)
     EXPECT_LT(ranAfter, 500);
     store.waitUntilLoaded();
     EXPECT_EQ(store.authorizationStatus(), CalendarAccess::fullAccess);
+}
+
+TEST_F(IcsCalendarStoreTest, WithoutLibicalTheCalendarsAreFoundAndShowNothing)
+{
+    write(dir.path() + "/calendars/work/standup.ics", eventFile("standup", 0));
+    write(dir.path() + "/vesk/calendars/single.ics", eventFile("single", 0));
+    const ics::Libical missing({"libical-absent.so.3"});
+    ics::setLibical(&missing);
+    {
+        IcsCalendarStore store(roots(), palette);
+        store.waitUntilLoaded();
+        EXPECT_EQ(store.calendarCount(), 2);
+        EXPECT_TRUE(ids(store).empty());
+    }
+    // The same calendars with the installed library.
+    ics::setLibical(nullptr);
+    IcsCalendarStore store(roots(), palette);
+    store.waitUntilLoaded();
+    EXPECT_EQ(ids(store).size(), 2u);
 }
 
 // On the virtual clock: the quiet time before a reload passes when the test says so, and the
