@@ -2,16 +2,17 @@
 
 namespace vesk {
 
-SystemMonitor::SystemMonitor(KeyboardState &keyboard, FocusStatus &focus)
-    : keyboard_(keyboard), focus_(focus), capsLock_(keyboard.capsLock()), inputSource_(keyboard.layoutName())
-{
-}
+SystemMonitor::SystemMonitor(KeyboardState &keyboard, FocusStatus &focus) : keyboard_(keyboard), focus_(focus) {}
 
 void SystemMonitor::start()
 {
     if (started_)
         return;
     started_ = true;
+    // The state at the start is the base: the keyboard is first asked here, not as the monitor is
+    // made (asking may open a connection of its own to the display).
+    capsLock_ = keyboard_.capsLock();
+    inputSource_ = keyboard_.layoutName();
     layout_ = keyboard_.layoutChanged.connect([this] { inputSourceChanged(); });
     modifiers_ = keyboard_.modifiersChanged.connect([this] {
         followCapsLockSource();

@@ -54,7 +54,7 @@ private:
 
     KeyboardState &keyboard_;
     FocusStatus &focus_;
-    bool capsLock_;
+    bool capsLock_ = false;
     std::optional<std::string> inputSource_;
     std::optional<bool> isFocused_;
     SharedTick tick_{pollInterval};

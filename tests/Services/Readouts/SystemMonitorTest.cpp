@@ -55,6 +55,23 @@ TEST_F(SystemMonitorTest, TheStateAtCreationIsTheBase)
     EXPECT_EQ(monitor->inputSource(), "German");
 }
 
+TEST_F(SystemMonitorTest, TheStateAtTheStartIsTheBaseNotTheStateAtCreation)
+{
+    // The application makes the monitor before the island shows and starts it after: what the
+    // keyboard did meanwhile is where it stands, not a change to report.
+    monitor = std::make_unique<SystemMonitor>(keyboard, focus);
+    monitor->onCapsLock = [this](bool on) { caps.push_back(on); };
+    monitor->onInputSource = [this](const std::string &name) { sources.push_back(name); };
+    keyboard.replaceCapsLock(true);
+    keyboard.setLayout("German");
+    monitor->start();
+    time.advance(1);
+    EXPECT_TRUE(caps.empty());
+    EXPECT_TRUE(sources.empty());
+    EXPECT_TRUE(monitor->capsLock());
+    EXPECT_EQ(monitor->inputSource(), "German");
+}
+
 TEST_F(SystemMonitorTest, TheSameLayoutAgainOrAnUnnamedOneReportsNothing)
 {
     make();

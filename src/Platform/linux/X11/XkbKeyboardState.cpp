@@ -47,7 +47,24 @@ private:
 // whenever its keyboard service is there. Elsewhere no layout is known.
 class DesktopKeyboardState final : public KeyboardState {
 public:
-    DesktopKeyboardState()
+    bool capsLock() const override { return state().capsLock(); }
+    std::optional<std::string> layoutName() const override
+    {
+        state();
+        return layoutName_ ? layoutName_() : state_->layoutName();
+    }
+    bool notifiesEveryChange() const override { return state().notifiesEveryChange(); }
+
+private:
+    // Made when first asked about, not as the service is: on X11 it opens a connection of its own
+    // and reads the keymap, which nothing on screen needs before the island's first frame.
+    KeyboardState &state() const
+    {
+        if (!state_)
+            const_cast<DesktopKeyboardState *>(this)->make();
+        return *state_;
+    }
+    void make()
     {
         const bool wayland = displayServer() == DisplayServer::wayland;
         if (!wayland && XcbKeyboard::shared()) {
@@ -66,14 +83,7 @@ public:
         modifiers_ = state_->modifiersChanged.connect([this] { modifiersChanged(); });
         layout_ = state_->layoutChanged.connect([this] { layoutChanged(); });
     }
-    bool capsLock() const override { return state_->capsLock(); }
-    std::optional<std::string> layoutName() const override
-    {
-        return layoutName_ ? layoutName_() : state_->layoutName();
-    }
-    bool notifiesEveryChange() const override { return state_->notifiesEveryChange(); }
 
-private:
     std::unique_ptr<KeyboardState> state_;
     std::unique_ptr<KdeKeyboardLayouts> kde_;
     // The desktop's own word on the layout, where it gives one.
