@@ -36,6 +36,7 @@ void SpaceSwipeDetector::start()
     // After a wake the touch devices come back a little later than the machine.
     constexpr double attachAfterWake = 3.0;
     wakes_ = source_.woke.connect([this] { wakeAttach_ = mainQueue().after(attachAfterWake, [this] { attach(); }); });
+    devicesChanged_ = source_.devicesChanged.connect([this] { attach(); });
     scheduleAttach();
 }
 

@@ -53,6 +53,7 @@ private:
     std::set<uint64_t> attachedIDs_;
     Connection frames_;
     Connection wakes_;
+    Connection devicesChanged_;
     WorkItem wakeAttach_;
     WorkItem periodicAttach_;
     Lifetime lifetime_;

@@ -33,6 +33,9 @@ public:
     Signal<const std::vector<TouchContact> &> frame;
     // The machine woke from sleep: devices may have to be listened to again.
     Signal<> woke;
+    // The touchpads may have changed since devices() last answered (a source that connects to
+    // the system in the background lists none until it has): they are to be listed again.
+    Signal<> devicesChanged;
 };
 
 // The installed source: XInput2 touchpad gestures unless a test or tool installed another.

@@ -167,3 +167,13 @@ TEST(SpaceSwipeDetectorLifetimeTest, AReportPendingWhenTheDetectorGoesIsDropped)
     time.advance(120);
     EXPECT_EQ(calls, 0);
 }
+
+TEST_F(SpaceSwipeDetectorTest, PadsASourceAnnouncesAreListenedToAtOnce)
+{
+    // A source that connects in the background lists its pads only once connected, and says so.
+    pad.connectDevice(12);
+    pad.devicesChanged();
+    EXPECT_EQ(pad.listens(), (std::vector<uint64_t>{11, 12}));
+    pad.devicesChanged();
+    EXPECT_EQ(pad.listens().size(), 2u) << "no pad is listened to twice";
+}

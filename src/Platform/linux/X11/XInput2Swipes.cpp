@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 namespace vesk {
 
@@ -54,27 +55,19 @@ private:
     std::unique_ptr<BusNameWatch> logind_;
 };
 
-}  // namespace
-
-struct XInput2Swipes::X {
+// A connection whose server reports touchpad gestures, as the thread that makes it leaves it.
+struct GestureConnection {
     xcb_connection_t *c = nullptr;
     xcb_window_t root = 0;
     uint8_t opcode = 0;
-    std::unique_ptr<QObject> context;
-    std::unique_ptr<QSocketNotifier> notifier;
-    std::unique_ptr<SleepWatcher> sleep;
-    int fingers = 0;
-    double x = 0.5, y = 0.5;
-
-    bool ok() const { return c && !xcb_connection_has_error(c); }
 };
 
-XInput2Swipes::XInput2Swipes() : x_(std::make_unique<X>())
+// A connection of its own whose server reports touchpad gestures (XInput 2.4), or none.
+GestureConnection connectForGestures()
 {
-    x_->sleep = std::make_unique<SleepWatcher>(*this);
     const XcbDisplay display = connectXcbDisplay();
     if (!display.connection)
-        return;
+        return {};
     xcb_connection_t *c = display.connection;
     const xcb_query_extension_reply_t *ext = xcb_get_extension_data(c, &xcb_input_id);
     bool gestures = false;
@@ -86,22 +79,62 @@ XInput2Swipes::XInput2Swipes() : x_(std::make_unique<X>())
     }
     if (!gestures) {
         xcb_disconnect(c);
-        return;
+        return {};
     }
-    x_->c = c;
-    x_->opcode = ext->major_opcode;
-    x_->root = display.root;
+    return {c, display.root, ext->major_opcode};
+}
+
+}  // namespace
+
+struct XInput2Swipes::X {
+    xcb_connection_t *c = nullptr;
+    xcb_window_t root = 0;
+    uint8_t opcode = 0;
+    std::unique_ptr<QObject> context;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<SleepWatcher> sleep;
+    int fingers = 0;
+    double x = 0.5, y = 0.5;
+    GestureConnection made;  // until the main thread takes it
+    std::thread connecting;
+
+    bool ok() const { return c && !xcb_connection_has_error(c); }
+};
+
+XInput2Swipes::XInput2Swipes() : x_(std::make_unique<X>())
+{
+    x_->sleep = std::make_unique<SleepWatcher>(*this);
     x_->context = std::make_unique<QObject>();
-    x_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(c), QSocketNotifier::Read);
-    QObject::connect(x_->notifier.get(), &QSocketNotifier::activated, x_->context.get(), [this] { readEvents(); });
+    // Connecting and asking the server about gestures take round trips that the island's first
+    // frame need not wait for: a thread makes them, and the touchpads are announced once they can
+    // be listed (none until then).
+    QObject *context = x_->context.get();
+    x_->connecting = std::thread([this, context] {
+        x_->made = connectForGestures();
+        if (x_->made.c)
+            QMetaObject::invokeMethod(context, [this] { adopt(); }, Qt::QueuedConnection);
+    });
 }
 
 XInput2Swipes::~XInput2Swipes()
 {
+    x_->connecting.join();
     x_->notifier.reset();
     x_->context.reset();
     if (x_->c)
         xcb_disconnect(x_->c);
+    else if (x_->made.c)
+        xcb_disconnect(x_->made.c);  // made, never taken
+}
+
+void XInput2Swipes::adopt()
+{
+    x_->c = x_->made.c;
+    x_->root = x_->made.root;
+    x_->opcode = x_->made.opcode;
+    x_->notifier = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(x_->c), QSocketNotifier::Read);
+    QObject::connect(x_->notifier.get(), &QSocketNotifier::activated, x_->context.get(), [this] { readEvents(); });
+    devicesChanged();
 }
 
 std::vector<uint64_t> XInput2Swipes::devices()

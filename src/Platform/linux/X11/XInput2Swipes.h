@@ -6,7 +6,8 @@
 
 namespace vesk {
 
-// Touchpad swipes from XInput 2.4 gesture events, on a connection of its own to $DISPLAY. The X
+// Touchpad swipes from XInput 2.4 gesture events, on a connection of its own to $DISPLAY, made on a
+// thread as the source is: it lists no touchpads until then, and announces them when it can. The X
 // server reports a swipe of three or more fingers as one gesture (begin, updates with the fingers'
 // movement, end) rather than as single touches; each event becomes a frame of that many fingers
 // at their common centre. Wakes come from logind's PrepareForSleep on the system bus.
@@ -23,6 +24,7 @@ public:
 
 private:
     struct X;
+    void adopt();
     void readEvents();
     std::unique_ptr<X> x_;
 };

@@ -4,6 +4,8 @@
 
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
+
 #include <gtest/gtest.h>
 
 using namespace vesk;
@@ -26,4 +28,19 @@ TEST(XInput2SwipesIntegrationTest, WithoutADisplayTheSourceIsSilent)
     XInput2Swipes source;
     EXPECT_TRUE(source.devices().empty());
     source.listen(2);
+}
+
+TEST(XInput2SwipesIntegrationTest, TheConnectionIsMadeAsideAndAnnouncedOnce)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    XInput2Swipes source;
+    int announced = 0;
+    auto c = source.devicesChanged.connect([&] { ++announced; });
+    const QDeadlineTimer deadline(10000);
+    while (announced == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(announced, 1) << "the server reports gestures: the source says when it can list the pads";
+    EXPECT_TRUE(source.devices().empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(announced, 1);
 }
