@@ -491,20 +491,110 @@ TEST_F(Effects, AMaskScalesEachChannelByItsAlphaRoundedAlike)
 TEST_F(Effects, CoveredRunsFindEveryTileHoldingAPixelOfTheBitsAsked)
 {
     // One pixel set at each place in turn, in layers of odd and even widths (the last column of
-    // an odd row is read on its own): the tile holding it, and only that one, is covered when the
-    // pixel has one of the bits asked for.
-    for (const int w : {1, 2, 31, 33, 64, 95}) {
-        for (int x = 0; x < w; ++x) {
-            QImage layer(w, 40, QImage::Format_ARGB32_Premultiplied);
-            layer.fill(0);
-            reinterpret_cast<uint32_t *>(layer.scanLine(35))[x] = 0x01000000u;
-            const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u);
-            ASSERT_EQ(runs.size(), 1u) << "width " << w << ", pixel at " << x;
-            const int tile = x / 32 * 32;
-            EXPECT_EQ(runs[0], QRect(tile, 32, std::min(w, tile + 32) - tile, 8)) << "width " << w << ", pixel at " << x;
-            EXPECT_TRUE(coveredRuns(layer, 0x00ffffffu).empty()) << "width " << w << ", pixel at " << x;
+    // an odd row is read on its own, as is a last tile narrower than the rest), for tiles of 32
+    // and 8 pixels (read a tile at a time) and of 5 (read pixel by pixel): the tile holding it,
+    // and only that one, is covered when the pixel has one of the bits asked for.
+    for (const int tile : {32, 8, 5}) {
+        for (const int w : {1, 2, 7, 9, 31, 33, 64, 95}) {
+            for (int x = 0; x < w; ++x) {
+                QImage layer(w, 40, QImage::Format_ARGB32_Premultiplied);
+                layer.fill(0);
+                reinterpret_cast<uint32_t *>(layer.scanLine(35))[x] = 0x01000000u;
+                const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u, tile);
+                ASSERT_EQ(runs.size(), 1u) << "tile " << tile << ", width " << w << ", pixel at " << x;
+                const int left = x / tile * tile, top = 35 / tile * tile;
+                EXPECT_EQ(runs[0], QRect(left, top, std::min(w, left + tile) - left, std::min(40, top + tile) - top))
+                    << "tile " << tile << ", width " << w << ", pixel at " << x;
+                EXPECT_TRUE(coveredRuns(layer, 0x00ffffffu, tile).empty()) << "tile " << tile << ", width " << w;
+            }
         }
     }
+}
+
+TEST_F(Effects, RunsOfSmallTilesWidenAndJoinIntoPiecesCoveringTheSamePixels)
+{
+    // Random sparse layers, and a thin ring (the light along an island's edge: two sides a row
+    // of tiles, straight down): runs of tiles of 8 widened to tiles of 32 are those coveredRuns
+    // finds in tiles of 32, and joined runs cover each covered pixel once and nothing else.
+    std::mt19937 random(7);
+    const auto check = [](const QImage &layer, const char *what) -> std::vector<QRect> {
+        const std::vector<QRect> small = coveredRuns(layer, 0xff000000u, 8);
+        EXPECT_EQ(widenedRuns(small, 32, layer.size()), coveredRuns(layer, 0xff000000u, 32)) << what;
+        const std::vector<QRect> pieces = joinedRuns(small);
+        QImage count(layer.size(), QImage::Format_Grayscale8);
+        count.fill(0);
+        for (const QRect &piece : pieces)
+            for (int y = piece.top(); y <= piece.bottom(); ++y)
+                for (int x = piece.left(); x <= piece.right(); ++x)
+                    ++count.scanLine(y)[x];
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x) {
+                const int times = count.constScanLine(y)[x];
+                EXPECT_LE(times, 1) << what << ": pixel " << x << "," << y << " in two pieces";
+                if (qAlpha(layer.pixel(x, y)) > 0) {
+                    EXPECT_EQ(times, 1) << what << ": pixel " << x << "," << y << " in no piece";
+                }
+            }
+        // Joining only joins: the pieces cover what the runs do.
+        int runArea = 0, pieceArea = 0;
+        for (const QRect &r : small)
+            runArea += r.width() * r.height();
+        for (const QRect &p : pieces)
+            pieceArea += p.width() * p.height();
+        EXPECT_EQ(pieceArea, runArea) << what;
+        return pieces;
+    };
+    for (int round = 0; round < 40; ++round) {
+        QImage layer(int(random() % 90) + 1, int(random() % 70) + 1, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(0);
+        for (int dots = int(random() % 12); dots > 0; --dots)
+            layer.setPixel(int(random() % uint32_t(layer.width())), int(random() % uint32_t(layer.height())),
+                           qRgba(0, 0, 0, int(random() % 255) + 1));
+        check(layer, "random dots");
+    }
+    QImage ring(300, 120, QImage::Format_ARGB32_Premultiplied);
+    ring.fill(0);
+    {
+        QPainter p(&ring);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawRoundedRect(QRectF(21.5, -20, 250, 131), 24, 24);
+    }
+    const std::vector<QRect> pieces = check(ring, "ring");
+    // Each side is one tall piece, not one a row of tiles.
+    EXPECT_LE(pieces.size(), 24u);
+    const auto tallest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const QRect &a, const QRect &b) { return a.height() < b.height(); });
+    EXPECT_GE(tallest->height(), 64);
+}
+
+TEST_F(Effects, AStillMaskedOutlineShownAgainFromItsKeptPictureLaysTheSamePixels)
+{
+    // A thin outline under a gradient mask, at rest: its masked layer is kept and shown again
+    // only where the outline drew. Shown again it must lay every pixel it laid when first made,
+    // over a backdrop that would show any piece left out.
+    const LinearGradient middle{{{Color::black(0.35), 0}, {Color::black(), 0.5}, {Color::black(0.35), 1}},
+                                UnitPoint::leading(),
+                                UnitPoint::trailing()};
+    tree.setSize({160, 90});
+    tree.setRoot(ZStack({}, Fill(Color::rgb(0.1, 0.2, 0.3)),
+                        Stroke(RoundedRectangle(18), Color::white(), StrokeStyle{.width = 1.5})
+                            .mask(Fill(Rectangle(), middle))
+                            .padding(6.3)));
+    time.advance(1);
+    const QImage first = tree.render(2);
+    const QImage again = tree.render(2);
+    ASSERT_EQ(first.size(), again.size());
+    int differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            differing += first.pixel(x, y) != again.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The outline is there (its bottom edge brightest on row 166, its left one on column 13),
+    // brighter in the middle than at the sides, and the backdrop between.
+    const int backdrop = qRed(again.pixel(160, 90));
+    EXPECT_GT(qRed(again.pixel(160, 166)), qRed(again.pixel(13, 90)) + 100);
+    EXPECT_GT(qRed(again.pixel(13, 90)), backdrop + 40);
 }
 
 TEST_F(Effects, ScaleAboutAnAnchor)
