@@ -375,16 +375,20 @@ void MaskSpec::paint(const Node &node, PaintContext &ctx) const
             QPainter mp(&mask);
             mp.setRenderHints(hints);
             PaintContext mc{mp, ctx.now, layerScale};
-            for (const QRect &piece : pieces) {
-                mp.resetTransform();
-                mp.setClipRect(piece);
-                mp.setCompositionMode(QPainter::CompositionMode_Source);
+            mp.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect &piece : pieces)
                 mp.fillRect(piece, Qt::transparent);
-                mp.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                mp.setWorldTransform(layerWorld);
-                for (const Node *m : masks)
-                    mc.paintChild(*m);
-            }
+            mp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // Drawn once under the pieces' region: each piece drawn on its own cost a whole
+            // drawing of the mask's setup, for a few hundred pixels. The region's spans begin
+            // where the pieces' rectangles do, so the pixels are those a piece's clip gives.
+            QRegion region;
+            for (const QRect &piece : pieces)
+                region += piece;
+            mp.setClipRegion(region);
+            mp.setWorldTransform(layerWorld);
+            for (const Node *m : masks)
+                mc.paintChild(*m);
         }
         for (const QRect &piece : pieces)
             keepUnderMask(layer, mask, piece);
