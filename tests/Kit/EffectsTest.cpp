@@ -240,6 +240,87 @@ TEST_F(Effects, EnlargingMatchesBilinearFilteringWrittenOutPlainly)
     }
 }
 
+TEST_F(Effects, AStretchedAlphaPictureMatchesBilinearSamplingAndLeavesItsHoleClear)
+{
+    // A small black picture (a shadow's) stretched over rectangles off the pixel grid, into pictures
+    // of the device pixels they touch: each pixel is the alpha bilinearly sampled at its centre,
+    // edge pixels repeated, within a level (weights are counted in 256ths); a hole cut out of it
+    // is clear and changes no other pixel; made for pixels a whole number of pixels away, over a
+    // target as far away, it is the same picture; and it lands within a few levels of what Qt's
+    // smooth scaling of the picture draws.
+    std::mt19937 random(11);
+    QImage small(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgba(0, 0, 0, int(random() % 256)));
+    QImage shadow(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shadow.height(); ++y)
+        for (int x = 0; x < shadow.width(); ++x) {
+            const double dx = (x - 18) / 9.0, dy = (y - 11) / 6.0;
+            shadow.setPixel(x, y, qRgba(0, 0, 0, int(std::lround(115 * std::exp(-(dx * dx + dy * dy))))));
+        }
+    const auto alphaAt = [&](double u, double v) {
+        const auto clampTo = [](double t, int n) { return std::clamp(t, 0.0, double(n - 1)); };
+        u = clampTo(u, small.width());
+        v = clampTo(v, small.height());
+        const int x0 = int(u), y0 = int(v), x1 = std::min(x0 + 1, small.width() - 1),
+                  y1 = std::min(y0 + 1, small.height() - 1);
+        const double fx = u - x0, fy = v - y0;
+        const auto a = [&](int x, int y) { return double(qAlpha(small.pixel(x, y))); };
+        return (a(x0, y0) * (1 - fx) + a(x1, y0) * fx) * (1 - fy) + (a(x0, y1) * (1 - fx) + a(x1, y1) * fx) * fy;
+    };
+    for (const QRectF target :
+         {QRectF(10.3, 5.7, 900.45, 480.2), QRectF(-20.6, -3.1, 300, 200.5), QRectF(0, 0, 37, 23)}) {
+        SCOPED_TRACE(testing::Message() << target.x() << "," << target.y() << " " << target.width() << "x"
+                                        << target.height());
+        const QRect pixels = target.toAlignedRect();
+        const QImage whole = stretchedAlpha(small, target, pixels);
+        ASSERT_EQ(whole.size(), pixels.size());
+        int largest = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb p = whole.pixel(x, y);
+                ASSERT_EQ(p & 0x00ffffffu, 0u) << "black, premultiplied";
+                const double u = (pixels.left() + x + 0.5 - target.left()) * small.width() / target.width() - 0.5;
+                const double v = (pixels.top() + y + 0.5 - target.top()) * small.height() / target.height() - 0.5;
+                largest = std::max(largest, int(std::lround(std::abs(qAlpha(p) - alphaAt(u, v)))));
+            }
+        EXPECT_LE(largest, 1);
+
+        const QRect hole(pixels.left() + pixels.width() / 4, pixels.top() + pixels.height() / 3, pixels.width() / 2,
+                         pixels.height() / 3);
+        const QImage around = stretchedAlpha(small, target, pixels, hole);
+        int cleared = 0, differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                if (hole.contains(pixels.topLeft() + QPoint(x, y)))
+                    cleared += around.pixel(x, y) == 0;
+                else
+                    differing += around.pixel(x, y) != whole.pixel(x, y);
+            }
+        EXPECT_EQ(cleared, hole.width() * hole.height());
+        EXPECT_EQ(differing, 0);
+
+        EXPECT_EQ(stretchedAlpha(small, target.translated(31, -7), pixels.translated(31, -7)), whole);
+
+        // A shadow is soft: Qt's coarser weights land near a smooth picture's samples.
+        const QImage soft = stretchedAlpha(shadow, target, pixels);
+        QImage qt(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        qt.fill(0);
+        {
+            QPainter p(&qt);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.translate(-pixels.topLeft());
+            p.drawImage(target, shadow);
+        }
+        int fromQt = 0;
+        for (int y = 1; y + 1 < soft.height(); ++y)
+            for (int x = 1; x + 1 < soft.width(); ++x)
+                fromQt = std::max(fromQt, std::abs(qAlpha(soft.pixel(x, y)) - qAlpha(qt.pixel(x, y))));
+        EXPECT_LE(fromQt, 2) << "inside its outermost pixels, where Qt blends the picture's edge";
+    }
+}
+
 TEST_F(Effects, ABlurDrawnReducedLandsWhereTheFullBlurWould)
 {
     // At scale 2 a blur of 4 points is 8 pixels of sigma: its layer is drawn at a quarter of the
