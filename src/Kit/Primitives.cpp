@@ -152,7 +152,8 @@ void ShapeSpec::paint(const Node &node, PaintContext &ctx) const
             ctx.painter.fillRect(repainted, brush);
             return;
         }
-        if (shape.build == Rectangle().build && !shape.fixed) {
+        static const AnyShape::Builder rectangle = Rectangle().build;
+        if (shape.build == rectangle && !shape.fixed) {
             if (const std::optional<QRectF> cut = clippedRectangle(ctx.painter, rect)) {
                 if (!cut->isEmpty()) {
                     QPainterPath part;
