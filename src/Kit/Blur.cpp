@@ -552,15 +552,20 @@ QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pi
     // whole number of groups of eight.
     const int padded = (w + 7) / 8 * 8;
     std::vector<std::vector<int16_t>> rows(static_cast<size_t>(sh));
+    // A source row's alpha, with its last pixel repeated once so that every tap reads two.
+    std::vector<int> alpha(size_t(sw) + 1);
     const auto row = [&](int y) -> const int16_t * {
         std::vector<int16_t> &r = rows[size_t(y)];
         if (r.empty()) {
             r.assign(size_t(padded), 0);
             const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            for (int x = 0; x < sw; ++x)
+                alpha[size_t(x)] = qAlpha(line[x]);
+            alpha[size_t(sw)] = alpha[size_t(sw) - 1];
             for (int x = 0; x < w; ++x) {
                 const Tap t = across[size_t(x)];
-                const int a = qAlpha(line[t.at]), b = qAlpha(line[std::min(t.at + 1, sw - 1)]);
-                r[size_t(x)] = int16_t((a * (256 - t.weight) + b * t.weight + 1) >> 1);
+                const int *a = alpha.data() + t.at;
+                r[size_t(x)] = int16_t((a[0] * (256 - t.weight) + a[1] * t.weight + 1) >> 1);
             }
         }
         return r.data();
