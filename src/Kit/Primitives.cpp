@@ -75,14 +75,15 @@ bool thinOnDevice(const QTransform &t, double width)
 
 // The part of a plain rectangle `rect` the painter's clip may let through, widened by a device
 // pixel, when the clip leaves some of it out; null when it leaves out nothing (or the rectangle is
-// turned). Qt works out the coverage of a filled outline over the whole of it, whatever little the
+// turned or mirrored). Qt works out the coverage of a filled outline over the whole of it, whatever little the
 // clip lets through: a mask drawn on the thin pieces a stroke covers fills its rectangle once per
 // piece. Cut where no pixel of the clip lies, the rectangle lays the same pixels: a pixel's
 // coverage comes from the edges beside it, and those stay.
 std::optional<QRectF> clippedRectangle(const QPainter &painter, const QRectF &rect)
 {
     const QTransform toDevice = painter.worldTransform();
-    if (!painter.hasClipping() || toDevice.type() > QTransform::TxScale)
+    // Upright and not mirrored, so that each side of the rectangle stays that side on the device.
+    if (!painter.hasClipping() || toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0)
         return std::nullopt;
     bool invertible = false;
     const QTransform toLocal = toDevice.inverted(&invertible);

@@ -99,38 +99,47 @@ TEST_F(Painting, ARectangleUnderAClipLaysThePixelsItsWholeFillLaysThere)
         {"clear of it", QRegion(90, 55, 5, 5)},
     };
     for (const Paint &paint : {Paint(gradient), Paint(Color::rgb(0.2, 0.6, 1, 0.7))}) {
-        tree.setSize({50, 30});
-        tree.setRoot(Fill(Rectangle(), paint)
-                         .frame(rect.width(), rect.height())
-                         .offset(at.x(), at.y())
-                         .frame(50, 30, Alignment::topLeading()));
-        for (const auto &[name, clip] : clips) {
-            const auto drawn = [&](const std::function<void(QPainter &)> &draw) {
-                QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
-                image.fill(Qt::transparent);
-                QPainter p(&image);
-                p.setRenderHint(QPainter::Antialiasing);
-                if (!clip.isEmpty())
-                    p.setClipRegion(clip);
-                p.scale(2, 2);
-                draw(p);
-                return image;
-            };
-            const QImage kit = drawn([&](QPainter &p) { tree.paint(p, 2); });
-            const QImage whole = drawn([&](QPainter &p) {
-                QPainterPath path;
-                path.addRect(rect);
-                p.translate(at);
-                p.fillPath(path, brushFor(paint, rect));
-            });
-            int inked = 0;
-            for (int y = 0; y < kit.height(); ++y)
-                for (int x = 0; x < kit.width(); ++x) {
-                    ASSERT_EQ(kit.pixel(x, y), whole.pixel(x, y)) << name << ": pixel " << x << "," << y;
-                    inked += qAlpha(kit.pixel(x, y)) > 0;
+        // Upright, and mirrored (its left side on the device is its right one).
+        for (const bool mirrored : {false, true}) {
+            tree.setSize({50, 30});
+            const Element fill = Fill(Rectangle(), paint).frame(rect.width(), rect.height());
+            tree.setRoot((mirrored ? fill.scaleEffect(-1.0, 1.0, UnitPoint::center()) : fill)
+                             .offset(at.x(), at.y())
+                             .frame(50, 30, Alignment::topLeading()));
+            for (const auto &[name, clip] : clips) {
+                const auto drawn = [&](const std::function<void(QPainter &)> &draw) {
+                    QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    if (!clip.isEmpty())
+                        p.setClipRegion(clip);
+                    p.scale(2, 2);
+                    draw(p);
+                    return image;
+                };
+                const QImage kit = drawn([&](QPainter &p) { tree.paint(p, 2); });
+                const QImage whole = drawn([&](QPainter &p) {
+                    QPainterPath path;
+                    path.addRect(rect);
+                    p.translate(at);
+                    if (mirrored) {
+                        p.translate(rect.width() / 2, rect.height() / 2);
+                        p.scale(-1, 1);
+                        p.translate(-rect.width() / 2, -rect.height() / 2);
+                    }
+                    p.fillPath(path, brushFor(paint, rect));
+                });
+                int inked = 0;
+                for (int y = 0; y < kit.height(); ++y)
+                    for (int x = 0; x < kit.width(); ++x) {
+                        ASSERT_EQ(kit.pixel(x, y), whole.pixel(x, y))
+                            << name << (mirrored ? ", mirrored" : "") << ": pixel " << x << "," << y;
+                        inked += qAlpha(kit.pixel(x, y)) > 0;
+                    }
+                if (QString(name) != "clear of it") {
+                    EXPECT_GT(inked, 0) << name;
                 }
-            if (QString(name) != "clear of it") {
-                EXPECT_GT(inked, 0) << name;
             }
         }
     }
