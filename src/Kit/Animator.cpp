@@ -9,6 +9,10 @@ namespace kit {
 namespace {
 constexpr double kSettleDistance = 1e-3;
 constexpr double kSettleSpeed = 1e-2;
+// A spring's last stretch is judged against the distance it set out to travel: an island growing
+// by 200 points spends a third of a second more creeping the last tenth of a point than it took
+// to come within it, and every frame of that repaints all of it.
+constexpr double kSettleShare = 5e-4;
 }  // namespace
 
 double Spring::stiffness() const
@@ -214,8 +218,13 @@ bool Animator::finishedAt(double now) const
         return false;
     if (m.animation.isSpring()) {
         const Spring spring{m.animation.response, m.animation.dampingFraction};
-        return std::abs(spring.displacement(m.from - target_, m.v0, t)) <= kSettleDistance
-               && std::abs(spring.velocity(m.from - target_, m.v0, t)) <= kSettleSpeed;
+        const double x0 = m.from - target_;
+        // How far the motion reaches: its start, or where its start's speed alone would carry it.
+        const double travel = std::max(std::abs(x0), std::abs(m.v0) * m.animation.response / (2 * std::numbers::pi));
+        const double distance = std::max(kSettleDistance, kSettleShare * travel);
+        const double speed = std::max(kSettleSpeed, kSettleSpeed / kSettleDistance * distance);
+        return std::abs(spring.displacement(x0, m.v0, t)) <= distance
+            && std::abs(spring.velocity(x0, m.v0, t)) <= speed;
     }
     if (m.animation.repeats < 0)
         return false;

@@ -34,8 +34,9 @@ struct TimingCurve {
 // change of mind mid-flight never jerks. With no animation it jumps.
 //
 // A spring counts as settled once it is within 0.001 of its target and moving slower than 0.01
-// units per second (the units are those of the value: points, opacity, degrees); it then snaps to
-// the target and stops asking for frames.
+// units per second (the units are those of the value: points, opacity, degrees), or, when it set
+// out to travel far, within 1/2000 of that distance and slower than ten times that a second; it
+// then snaps to the target and stops asking for frames.
 class Animator {
 public:
     Animator() = default;

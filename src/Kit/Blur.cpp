@@ -507,6 +507,109 @@ void gaussianBlur(QImage &image, double sigma)
     image = blurred.size() == full ? blurred : enlarged(blurred, full);
 }
 
+QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pixels, const QRect &hole)
+{
+    QImage out(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    out.fill(0);
+    const int sw = image.width(), sh = image.height();
+    if (sw < 1 || sh < 1 || target.width() <= 0 || target.height() <= 0)
+        return out;
+    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
+        ? image
+        : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Where each pixel's centre falls in the image: the neighbour to its left (or above) and a
+    // weight out of 256 for the next one; past the image's edges its edge pixel stands.
+    struct Tap {
+        int at;
+        int weight;
+    };
+    const auto taps = [](int first, int count, double origin, double scale, int length) {
+        std::vector<Tap> out(size_t(std::max(0, count)));
+        for (int i = 0; i < count; ++i) {
+            const double u = (first + i + 0.5 - origin) * scale - 0.5;
+            const double whole = std::floor(u);
+            int at = int(whole), weight = int(std::lround((u - whole) * 256));
+            if (weight == 256) {
+                ++at;
+                weight = 0;
+            }
+            if (at < 0) {
+                at = 0;
+                weight = 0;
+            } else if (at >= length - 1) {
+                at = length - 1;
+                weight = 0;
+            }
+            out[size_t(i)] = {at, weight};
+        }
+        return out;
+    };
+    const int w = out.width(), h = out.height();
+    const std::vector<Tap> across = taps(pixels.left(), w, target.left(), sw / target.width(), sw);
+    const std::vector<Tap> down = taps(pixels.top(), h, target.top(), sh / target.height(), sh);
+    // The image's rows stretched across, each once and when first needed: alpha times 128 (so
+    // that two of them weighted by at most 256 add up within a signed 32-bit lane). Padded to a
+    // whole number of groups of eight.
+    const int padded = (w + 7) / 8 * 8;
+    std::vector<std::vector<int16_t>> rows(static_cast<size_t>(sh));
+    // A source row's alpha, with its last pixel repeated once so that every tap reads two.
+    std::vector<int> alpha(size_t(sw) + 1);
+    const auto row = [&](int y) -> const int16_t * {
+        std::vector<int16_t> &r = rows[size_t(y)];
+        if (r.empty()) {
+            r.assign(size_t(padded), 0);
+            const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+            for (int x = 0; x < sw; ++x)
+                alpha[size_t(x)] = qAlpha(line[x]);
+            alpha[size_t(sw)] = alpha[size_t(sw) - 1];
+            for (int x = 0; x < w; ++x) {
+                const Tap t = across[size_t(x)];
+                const int *a = alpha.data() + t.at;
+                r[size_t(x)] = int16_t((a[0] * (256 - t.weight) + a[1] * t.weight + 1) >> 1);
+            }
+        }
+        return r.data();
+    };
+    const QRect cut = hole.translated(-pixels.topLeft()) & out.rect();
+    // One output pixel from its two rows: (top * (256 - wy) + bottom * wy) / 2^15, rounded.
+    const auto mix = [](int top, int bottom, int wy) {
+        return uint32_t((top * (256 - wy) + bottom * wy + (1 << 14)) >> 15);
+    };
+    for (int y = 0; y < h; ++y) {
+        const Tap t = down[size_t(y)];
+        const int16_t *top = row(t.at), *bottom = row(std::min(t.at + 1, sh - 1));
+        auto *line = reinterpret_cast<uint32_t *>(out.scanLine(y));
+        const auto fill = [&](int from, int to) {
+            int x = from;
+#if defined(__SSE2__)
+            // Eight pixels a step: top and bottom interleaved, multiplied by their weights and
+            // added in pairs (pmaddwd), exactly as `mix` works out one.
+            const __m128i weights = _mm_set1_epi32(int((uint32_t(t.weight) << 16) | uint32_t(256 - t.weight)));
+            const __m128i half = _mm_set1_epi32(1 << 14);
+            for (; x + 8 <= to; x += 8) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(top + x));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bottom + x));
+                const __m128i lo =
+                    _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half), 15);
+                const __m128i hi =
+                    _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), half), 15);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x), _mm_slli_epi32(lo, 24));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(line + x + 4), _mm_slli_epi32(hi, 24));
+            }
+#endif
+            for (; x < to; ++x)
+                line[x] = mix(top[x], bottom[x], t.weight) << 24;
+        };
+        if (y >= cut.top() && y <= cut.bottom()) {
+            fill(0, cut.left());
+            fill(cut.right() + 1, w);
+        } else {
+            fill(0, w);
+        }
+    }
+    return out;
+}
+
 void alphaThreshold(QImage &image, double min, double max, const QColor &color)
 {
     if (image.format() != QImage::Format_ARGB32_Premultiplied)

@@ -1,10 +1,12 @@
 #pragma once
 
 // Work on the pixels of a finished layer: the Gaussian blur (three box passes, SIMD where the
-// processor has it), the bilinear stretch of a reduced layer back up, and the alpha threshold.
+// processor has it), the bilinear stretch of a reduced layer back up (and of a small alpha picture
+// over any rectangle), and the alpha threshold.
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 
 namespace kit {
@@ -22,6 +24,12 @@ QImage enlarged(const QImage &image, QSize size);
 // The same stretch of a premultiplied ARGB32 `src` into `out`, which already has the larger size
 // (and may wrap a buffer kept for the purpose).
 void enlargeInto(const QImage &src, QImage &out);
+
+// The alpha of `image` (its colour left out: a shadow's black) stretched bilinearly over `target`,
+// a rectangle in device pixels, into a black picture of the device pixels `pixels` (its top-left
+// pixel at pixels.topLeft()), edge pixels repeated, the pixels of `hole` left clear. Each pixel is
+// worked out on its own: a picture made around a hole, or made again, holds the same pixels.
+QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pixels, const QRect &hole = {});
 
 // Keeps pixels whose alpha is within [min, max] as solid `color`, the others transparent.
 void alphaThreshold(QImage &image, double min, double max, const QColor &color);

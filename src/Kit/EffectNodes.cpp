@@ -291,14 +291,26 @@ void MaskSpec::placeChildren(Node &node, QSizeF size, LayoutContext &ctx) const
 
 namespace {
 
-// The tiles of `layer` holding any coverage, joined along each row of tiles. Whatever lies outside
-// them is transparent.
-QRegion coveredTiles(const QImage &layer)
+// The parts of `layer` holding any coverage, outside which it is transparent: tiles of 8 pixels,
+// joined along rows and down columns of the same span. A thin stroke (the light along an island's
+// edge) covers a sliver of each tile of 32 pixels it crosses; in tiles of 8 the mask is drawn and
+// applied on a quarter of that. Where that makes too many pieces for drawing the mask on each
+// (the glyphs of a line), the tiles are of 32 pixels, and beyond that the pieces' bounding
+// rectangle.
+std::vector<QRect> coveredPiecesOfMask(const QImage &layer)
 {
-    QRegion region;
-    for (const QRect &run : coveredRuns(layer, 0xff000000u))
-        region += run;
-    return region;
+    constexpr size_t most = 48;
+    const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u, 8);
+    std::vector<QRect> pieces = joinedRuns(runs);
+    if (pieces.size() <= most)
+        return pieces;
+    pieces = joinedRuns(widenedRuns(runs, 32, layer.size()));
+    if (pieces.size() <= most)
+        return pieces;
+    QRect all;
+    for (const QRect &p : pieces)
+        all |= p;
+    return {all};
 }
 
 // Scales each pixel of `layer` in `rect` by the alpha of `mask` there (destination-in).
@@ -345,17 +357,17 @@ void MaskSpec::paint(const Node &node, PaintContext &ctx) const
         hints = c.painter.renderHints();
         layerScale = c.scale;
     };
+    // Where the content drew: the mask is drawn, applied and composited there alone.
+    std::optional<std::vector<QRect>> covered;
     const auto applyMask = [&](QImage &layer, double) {
         if (masks.empty())
             return;
         // The mask only matters where the content drew: a thin stroke under a gradient mask
         // leaves most of the layer empty, so the mask is drawn and applied on those tiles.
-        const QRegion covered = coveredTiles(layer);
-        if (covered.isEmpty())
+        covered = coveredPiecesOfMask(layer);
+        const std::vector<QRect> &pieces = *covered;
+        if (pieces.empty())
             return;
-        std::vector<QRect> pieces(covered.begin(), covered.end());
-        if (pieces.size() > 32)
-            pieces = {covered.boundingRect()};
         // The mask's children are drawn source-over among themselves first, then cut the
         // content. Outside the pieces the mask is never read, so it is cleared only there.
         QImage mask(layer.size(), QImage::Format_ARGB32_Premultiplied);
@@ -363,21 +375,31 @@ void MaskSpec::paint(const Node &node, PaintContext &ctx) const
             QPainter mp(&mask);
             mp.setRenderHints(hints);
             PaintContext mc{mp, ctx.now, layerScale};
-            for (const QRect &piece : pieces) {
-                mp.resetTransform();
-                mp.setClipRect(piece);
-                mp.setCompositionMode(QPainter::CompositionMode_Source);
+            mp.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect &piece : pieces)
                 mp.fillRect(piece, Qt::transparent);
-                mp.setCompositionMode(QPainter::CompositionMode_SourceOver);
-                mp.setWorldTransform(layerWorld);
-                for (const Node *m : masks)
-                    mc.paintChild(*m);
-            }
+            mp.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            // Drawn once under the pieces' region: each piece drawn on its own cost a whole
+            // drawing of the mask's setup, for a few hundred pixels. The region's spans begin
+            // where the pieces' rectangles do, so the pixels are those a piece's clip gives.
+            QRegion region;
+            for (const QRect &piece : pieces)
+                region += piece;
+            mp.setClipRegion(region);
+            mp.setWorldTransform(layerWorld);
+            for (const Node *m : masks)
+                mc.paintChild(*m);
         }
         for (const QRect &piece : pieces)
             keepUnderMask(layer, mask, piece);
     };
-    paintLayer(ctx, {.bounds = bounds, .content = drawContent, .process = applyMask, .keeper = &node, .reach = 0});
+    paintLayer(ctx,
+               {.bounds = bounds,
+                .content = drawContent,
+                .process = applyMask,
+                .keeper = &node,
+                .reach = 0,
+                .pieces = &covered});
 }
 
 // ---- Alpha threshold ----------------------------------------------------------------------------

@@ -5,9 +5,14 @@
 
 #include <QPainter>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace kit {
@@ -94,41 +99,74 @@ QRectF drawnInParent(const Node &node)
     return drawn.translated(node.frame().topLeft());
 }
 
-std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits)
+namespace {
+
+// The OR of every pixel in the tiles of one row of tiles (`rows` rows from `first`), one word per
+// whole tile, a tile's width known to the compiler: every frame of a masked title passes its
+// whole layer here. Each tile's rows are read down its column, so a tile costs one store.
+template <int tile>
+void orTiles(const QImage &layer, int first, int rows, int columns, uint32_t *seen)
 {
-    constexpr int tile = 32;
+    static_assert(tile % 4 == 0);
+    const auto *top = layer.constBits() + qsizetype(first) * layer.bytesPerLine();
+    const qsizetype stride = layer.bytesPerLine();
+    for (int c = 0; c < columns; ++c) {
+        const uchar *p = top + qsizetype(c) * tile * 4;
+#if defined(__SSE2__)
+        __m128i any = _mm_setzero_si128();
+        for (int y = 0; y < rows; ++y, p += stride)
+            for (int k = 0; k < tile * 4; k += 16)
+                any = _mm_or_si128(any, _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k)));
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(1, 0, 3, 2)));
+        any = _mm_or_si128(any, _mm_shuffle_epi32(any, _MM_SHUFFLE(2, 3, 0, 1)));
+        seen[c] = uint32_t(_mm_cvtsi128_si32(any));
+#else
+        uint64_t any = 0;
+        for (int y = 0; y < rows; ++y, p += stride)
+            for (int k = 0; k < tile * 4; k += 8) {
+                uint64_t two;
+                std::memcpy(&two, p + k, sizeof two);
+                any |= two;
+            }
+        seen[c] = uint32_t(any) | uint32_t(any >> 32);
+#endif
+    }
+}
+
+}  // namespace
+
+std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits, int tile)
+{
+    tile = std::max(1, tile);
     const int w = layer.width(), h = layer.height();
     const int columns = (w + tile - 1) / tile;
+    // Tiles read whole by orTiles; a last, narrower one (and every tile of another size) is read
+    // pixel by pixel.
+    const int whole = tile == 8 || tile == 32 ? w / tile : 0;
     std::vector<uint32_t> seen(static_cast<size_t>(columns));
     std::vector<QRect> runs;
     for (int ty = 0; ty < h; ty += tile) {
         std::fill(seen.begin(), seen.end(), 0u);
         const int rows = std::min(tile, h - ty);
-        for (int y = ty; y < ty + rows; ++y) {
-            const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
-            for (int c = 0; c < columns; ++c) {
-                const int end = std::min(w, (c + 1) * tile);
-                // Two pixels a step: every frame of a masked title passes its whole layer here.
-                uint64_t pairs = 0;
-                int x = c * tile;
-                for (; x + 1 < end; x += 2) {
-                    uint64_t two;
-                    std::memcpy(&two, row + x, sizeof two);
-                    pairs |= two;
-                }
-                uint32_t any = uint32_t(pairs) | uint32_t(pairs >> 32);
-                if (x < end)
-                    any |= row[x];
-                seen[size_t(c)] |= any & bits;
+        if (tile == 8)
+            orTiles<8>(layer, ty, rows, whole, seen.data());
+        else if (tile == 32)
+            orTiles<32>(layer, ty, rows, whole, seen.data());
+        if (whole < columns) {
+            for (int y = ty; y < ty + rows; ++y) {
+                const auto *row = reinterpret_cast<const uint32_t *>(layer.constScanLine(y));
+                for (int x = whole * tile; x < w; ++x)
+                    seen[size_t(x / tile)] |= row[x];
             }
         }
+        const auto covered = [&](int c) { return (seen[size_t(c)] & bits) != 0; };
         for (int c = 0; c < columns;) {
-            if (!seen[size_t(c)]) {
+            if (!covered(c)) {
                 ++c;
                 continue;
             }
             const int first = c;
-            while (c < columns && seen[size_t(c)])
+            while (c < columns && covered(c))
                 ++c;
             runs.emplace_back(first * tile, ty, std::min(w, c * tile) - first * tile, rows);
         }
@@ -136,17 +174,74 @@ std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits)
     return runs;
 }
 
+std::vector<QRect> widenedRuns(const std::vector<QRect> &runs, int tile, QSize size)
+{
+    std::vector<QRect> wide;
+    const int columns = (size.width() + tile - 1) / tile;
+    std::vector<bool> seen(size_t(std::max(0, columns)));
+    const auto flush = [&](int band) {
+        const int top = band * tile, rows = std::min(tile, size.height() - top);
+        for (int c = 0; c < columns;) {
+            if (!seen[size_t(c)]) {
+                ++c;
+                continue;
+            }
+            const int first = c;
+            while (c < columns && seen[size_t(c)])
+                seen[size_t(c++)] = false;
+            wide.emplace_back(first * tile, top, std::min(size.width(), c * tile) - first * tile, rows);
+        }
+    };
+    int band = -1;
+    for (const QRect &run : runs) {
+        if (run.top() / tile != band) {
+            if (band >= 0)
+                flush(band);
+            band = run.top() / tile;
+        }
+        for (int c = run.left() / tile; c <= run.right() / tile; ++c)
+            seen[size_t(c)] = true;
+    }
+    if (band >= 0)
+        flush(band);
+    return wide;
+}
+
+std::vector<QRect> joinedRuns(const std::vector<QRect> &runs)
+{
+    // A run continues the piece it lies directly under when it spans the same columns. Runs come
+    // a row of tiles at a time, so the piece it may continue is among those begun or continued in
+    // the row above; each row's runs are ordered left to right, which keeps the search a walk.
+    std::vector<QRect> pieces;
+    std::vector<size_t> above, current;
+    int row = std::numeric_limits<int>::min();
+    size_t next = 0;
+    for (const QRect &run : runs) {
+        if (run.top() != row) {
+            above = std::move(current);
+            current.clear();
+            row = run.top();
+            next = 0;
+        }
+        while (next < above.size() && pieces[above[next]].left() < run.left())
+            ++next;
+        if (next < above.size()) {
+            QRect &piece = pieces[above[next]];
+            if (piece.left() == run.left() && piece.width() == run.width() && piece.bottom() + 1 == run.top()) {
+                piece.setBottom(run.bottom());
+                current.push_back(above[next++]);
+                continue;
+            }
+        }
+        current.push_back(pieces.size());
+        pieces.push_back(run);
+    }
+    return pieces;
+}
+
 std::vector<QRect> coveredPieces(const QImage &layer, size_t limit)
 {
-    std::vector<QRect> pieces;
-    for (const QRect &piece : coveredRuns(layer, ~0u)) {
-        // A piece directly under one of the same columns continues it.
-        if (!pieces.empty() && pieces.back().left() == piece.left() && pieces.back().width() == piece.width()
-            && pieces.back().bottom() + 1 == piece.top())
-            pieces.back().setBottom(piece.bottom());
-        else
-            pieces.push_back(piece);
-    }
+    std::vector<QRect> pieces = joinedRuns(coveredRuns(layer, ~0u));
     if (pieces.size() > limit) {
         QRect all;
         for (const QRect &p : pieces)
@@ -297,9 +392,18 @@ void paintLayer(PaintContext &ctx, LayerOptions options)
     const double deviceScale = std::sqrt(std::abs(world.determinant())) / r;
     if (options.process)
         options.process(layer, deviceScale);
-    compositeLayer(painter, layer, pixels, r, options.opacity, nullptr);
-    if (cache)
+    // Pieces name the layer's own pixels: a reduced layer is stretched whole.
+    const std::vector<QRect> *pieces =
+        options.pieces && *options.pieces && layer.size() == pixels.size() ? &**options.pieces : nullptr;
+    if (!pieces || !pieces->empty())
+        compositeLayer(painter, layer, pixels, r, options.opacity, pieces);
+    if (cache) {
         cache->picture = std::move(layer);
+        if (pieces) {
+            cache->pieces = *pieces;
+            cache->piecesKnown = true;
+        }
+    }
 }
 
 void paintFaded(const Node &node, double opacity, double blur, PaintContext &ctx,

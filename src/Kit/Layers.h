@@ -73,6 +73,9 @@ struct LayerOptions {
     // How many device pixels `process` moves colour by (a blur's spread; 0 for work pixel by pixel):
     // the layer then stops that far outside the painter's clip, as nothing beyond could show.
     std::optional<double> reach = std::nullopt;
+    // Where given and filled by `process`: the parts of the finished layer outside which it is
+    // transparent. Only they are composited (and, kept, shown again).
+    const std::optional<std::vector<QRect>> *pieces = nullptr;
 };
 
 // Paints `content` into an offscreen layer covering `bounds` at the device resolution of the
@@ -86,9 +89,14 @@ bool paintsNothing(const Node &node);
 
 // Whether anything in the node's subtree is moving now.
 bool subtreeAnimating(const Node &node);
-// The runs of 32-pixel tiles of `layer` holding a pixel with any of `bits` set, a run per row of
-// tiles and stretch of neighbouring tiles, top to bottom and left to right.
-std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits);
+// The runs of square tiles of `layer` (`tile` pixels a side) holding a pixel with any of `bits`
+// set, a run per row of tiles and stretch of neighbouring tiles, top to bottom and left to right.
+std::vector<QRect> coveredRuns(const QImage &layer, uint32_t bits, int tile = 32);
+// `runs` of small tiles (as coveredRuns gives them) widened to the tiles of `tile` pixels holding
+// them, as coveredRuns gives those for a layer of `size`.
+std::vector<QRect> widenedRuns(const std::vector<QRect> &runs, int tile, QSize size);
+// `runs` (as coveredRuns gives them) joined down columns of the same span.
+std::vector<QRect> joinedRuns(const std::vector<QRect> &runs);
 // The tiles of `layer` holding any pixel, joined along each row of tiles and down columns of the
 // same span (at most `limit` pieces; beyond that their bounding rectangle).
 std::vector<QRect> coveredPieces(const QImage &layer, size_t limit);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace kit {
 
@@ -72,6 +73,40 @@ bool thinOnDevice(const QTransform &t, double width)
     return qFuzzyCompare(pair[0], pair[1]) && width * std::sqrt(std::max(pair[0], pair[1])) <= 1;
 }
 
+// The part of a plain rectangle `rect` the painter's clip may let through, widened by a device
+// pixel, when the clip leaves some of it out; null when it leaves out nothing (or the rectangle is
+// turned or mirrored). Qt works out the coverage of a filled outline over the whole of it, whatever little the
+// clip lets through: a mask drawn on the thin pieces a stroke covers fills its rectangle once per
+// piece. Cut where no pixel of the clip lies, the rectangle lays the same pixels: a pixel's
+// coverage comes from the edges beside it, and those stay.
+std::optional<QRectF> clippedRectangle(const QPainter &painter, const QRectF &rect)
+{
+    const QTransform toDevice = painter.worldTransform();
+    // Upright and not mirrored, so that each side of the rectangle stays that side on the device.
+    if (!painter.hasClipping() || toDevice.type() > QTransform::TxScale || toDevice.m11() <= 0 || toDevice.m22() <= 0)
+        return std::nullopt;
+    bool invertible = false;
+    const QTransform toLocal = toDevice.inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const QRectF device = toDevice.mapRect(rect);
+    const QRectF reach = QRectF(toDevice.mapRect(painter.clipBoundingRect()).toAlignedRect().adjusted(-1, -1, 1, 1));
+    if (reach.contains(device))
+        return std::nullopt;
+    const QRectF inside = toLocal.mapRect(reach);
+    // Only the sides the clip cuts move; the others keep their numbers as they were.
+    QRectF cut = rect;
+    if (reach.left() > device.left())
+        cut.setLeft(inside.left());
+    if (reach.right() < device.right())
+        cut.setRight(inside.right());
+    if (reach.top() > device.top())
+        cut.setTop(inside.top());
+    if (reach.bottom() < device.bottom())
+        cut.setBottom(inside.bottom());
+    return cut.isValid() ? cut : QRectF();
+}
+
 }  // namespace
 
 bool ShapeSpec::sameProperties(const Spec &other) const
@@ -114,10 +149,22 @@ void ShapeSpec::paint(const Node &node, PaintContext &ctx) const
         // Where every pixel being repainted lies inside the shape, filling them is all the fill
         // does there; a curved outline is costly to fill for the few pixels a frame changes.
         const QRectF repainted = brush.style() == Qt::SolidPattern ? ctx.damageInPainter() : QRectF();
-        if (!repainted.isEmpty() && path.contains(repainted))
+        if (!repainted.isEmpty() && path.contains(repainted)) {
             ctx.painter.fillRect(repainted, brush);
-        else
-            ctx.painter.fillPath(path, brush);
+            return;
+        }
+        static const AnyShape::Builder rectangle = Rectangle().build;
+        if (shape.build == rectangle && !shape.fixed) {
+            if (const std::optional<QRectF> cut = clippedRectangle(ctx.painter, rect)) {
+                if (!cut->isEmpty()) {
+                    QPainterPath part;
+                    part.addRect(*cut);
+                    ctx.painter.fillPath(part, brush);
+                }
+                return;
+            }
+        }
+        ctx.painter.fillPath(path, brush);
         return;
     }
     QPen pen(brush, stroke->width, Qt::SolidLine, stroke->cap, stroke->join);

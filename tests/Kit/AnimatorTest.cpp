@@ -208,3 +208,49 @@ TEST(Animator, LoopPhasedByTheClockContinuesWhenSetAgain)
     b.set(30, loop, 13.0);  // started later, same phase
     EXPECT_NEAR(b.value(14.0), a.value(14.0), 1e-9);
 }
+
+TEST(Spring, ALongMotionSettlesWithinAShareOfItsTravel)
+{
+    // The first instant a spring counts as settled, scanned frame by frame, and what it left.
+    struct Settled {
+        double at, left;
+    };
+    const auto settle = [](Animator &a, double from) {
+        for (double t = from; t < 5; t += 1.0 / 240) {
+            const double before = a.value(t);
+            if (!a.step(t))
+                return Settled{t, std::abs(a.value(t) - before)};
+        }
+        return Settled{5, 0};
+    };
+    // An island growing by 200 points: settled a tenth of a point short, after 0.8 s rather than
+    // creeping on to 1.3 s.
+    Animator grows(0);
+    grows.set(200, Animation::spring(0.43, 0.65), 0);
+    const Settled far = settle(grows, 0);
+    EXPECT_GT(far.at, 0.7);
+    EXPECT_LT(far.at, 0.85);
+    EXPECT_LE(far.left, 200 * 5e-4 + 1e-9);
+    EXPECT_EQ(grows.value(far.at), 200);
+    // A fade over its whole range keeps the fine rule: it settles as late as before, within 0.001.
+    Animator fades(0);
+    fades.set(1, Animation::spring(0.43, 0.65), 0);
+    const Settled near = settle(fades, 0);
+    EXPECT_GT(near.at, 0.65);
+    EXPECT_LE(near.left, 1e-3 + 1e-9);
+    const kit::Spring spring{0.43, 0.65};
+    const double before = near.at - 1.0 / 240;
+    EXPECT_TRUE(std::abs(spring.displacement(-1, 0, before)) > 1e-3 || std::abs(spring.velocity(-1, 0, before)) > 1e-2)
+        << "a frame earlier it was already within the fine rule";
+    // A spring set off by its speed alone (retargeted to where it is) travels as far as that
+    // speed carries it: its share is of that distance, not of the nothing between start and target.
+    Animator moving(0);
+    moving.set(200, Animation::spring(0.43, 0.65), 0);
+    const double t = 0.1, x = moving.value(t), v = moving.velocity(t);
+    ASSERT_GT(v, 500);
+    moving.set(x, Animation::spring(0.43, 0.65), t);
+    const Settled pushed = settle(moving, t);
+    const double reach = v * 0.43 / (2 * M_PI);
+    EXPECT_LE(pushed.left, reach * 5e-4 + 1e-9);
+    EXPECT_GT(pushed.left, 1e-3) << "settled by the fine rule, as if it had nowhere to go";
+}

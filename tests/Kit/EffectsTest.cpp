@@ -240,6 +240,87 @@ TEST_F(Effects, EnlargingMatchesBilinearFilteringWrittenOutPlainly)
     }
 }
 
+TEST_F(Effects, AStretchedAlphaPictureMatchesBilinearSamplingAndLeavesItsHoleClear)
+{
+    // A small black picture (a shadow's) stretched over rectangles off the pixel grid, into pictures
+    // of the device pixels they touch: each pixel is the alpha bilinearly sampled at its centre,
+    // edge pixels repeated, within a level (weights are counted in 256ths); a hole cut out of it
+    // is clear and changes no other pixel; made for pixels a whole number of pixels away, over a
+    // target as far away, it is the same picture; and it lands within a few levels of what Qt's
+    // smooth scaling of the picture draws.
+    std::mt19937 random(11);
+    QImage small(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < small.height(); ++y)
+        for (int x = 0; x < small.width(); ++x)
+            small.setPixel(x, y, qRgba(0, 0, 0, int(random() % 256)));
+    QImage shadow(37, 23, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < shadow.height(); ++y)
+        for (int x = 0; x < shadow.width(); ++x) {
+            const double dx = (x - 18) / 9.0, dy = (y - 11) / 6.0;
+            shadow.setPixel(x, y, qRgba(0, 0, 0, int(std::lround(115 * std::exp(-(dx * dx + dy * dy))))));
+        }
+    const auto alphaAt = [&](double u, double v) {
+        const auto clampTo = [](double t, int n) { return std::clamp(t, 0.0, double(n - 1)); };
+        u = clampTo(u, small.width());
+        v = clampTo(v, small.height());
+        const int x0 = int(u), y0 = int(v), x1 = std::min(x0 + 1, small.width() - 1),
+                  y1 = std::min(y0 + 1, small.height() - 1);
+        const double fx = u - x0, fy = v - y0;
+        const auto a = [&](int x, int y) { return double(qAlpha(small.pixel(x, y))); };
+        return (a(x0, y0) * (1 - fx) + a(x1, y0) * fx) * (1 - fy) + (a(x0, y1) * (1 - fx) + a(x1, y1) * fx) * fy;
+    };
+    for (const QRectF target :
+         {QRectF(10.3, 5.7, 900.45, 480.2), QRectF(-20.6, -3.1, 300, 200.5), QRectF(0, 0, 37, 23)}) {
+        SCOPED_TRACE(testing::Message() << target.x() << "," << target.y() << " " << target.width() << "x"
+                                        << target.height());
+        const QRect pixels = target.toAlignedRect();
+        const QImage whole = stretchedAlpha(small, target, pixels);
+        ASSERT_EQ(whole.size(), pixels.size());
+        int largest = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb p = whole.pixel(x, y);
+                ASSERT_EQ(p & 0x00ffffffu, 0u) << "black, premultiplied";
+                const double u = (pixels.left() + x + 0.5 - target.left()) * small.width() / target.width() - 0.5;
+                const double v = (pixels.top() + y + 0.5 - target.top()) * small.height() / target.height() - 0.5;
+                largest = std::max(largest, int(std::lround(std::abs(qAlpha(p) - alphaAt(u, v)))));
+            }
+        EXPECT_LE(largest, 1);
+
+        const QRect hole(pixels.left() + pixels.width() / 4, pixels.top() + pixels.height() / 3, pixels.width() / 2,
+                         pixels.height() / 3);
+        const QImage around = stretchedAlpha(small, target, pixels, hole);
+        int cleared = 0, differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                if (hole.contains(pixels.topLeft() + QPoint(x, y)))
+                    cleared += around.pixel(x, y) == 0;
+                else
+                    differing += around.pixel(x, y) != whole.pixel(x, y);
+            }
+        EXPECT_EQ(cleared, hole.width() * hole.height());
+        EXPECT_EQ(differing, 0);
+
+        EXPECT_EQ(stretchedAlpha(small, target.translated(31, -7), pixels.translated(31, -7)), whole);
+
+        // A shadow is soft: Qt's coarser weights land near a smooth picture's samples.
+        const QImage soft = stretchedAlpha(shadow, target, pixels);
+        QImage qt(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+        qt.fill(0);
+        {
+            QPainter p(&qt);
+            p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            p.translate(-pixels.topLeft());
+            p.drawImage(target, shadow);
+        }
+        int fromQt = 0;
+        for (int y = 1; y + 1 < soft.height(); ++y)
+            for (int x = 1; x + 1 < soft.width(); ++x)
+                fromQt = std::max(fromQt, std::abs(qAlpha(soft.pixel(x, y)) - qAlpha(qt.pixel(x, y))));
+        EXPECT_LE(fromQt, 2) << "inside its outermost pixels, where Qt blends the picture's edge";
+    }
+}
+
 TEST_F(Effects, ABlurDrawnReducedLandsWhereTheFullBlurWould)
 {
     // At scale 2 a blur of 4 points is 8 pixels of sigma: its layer is drawn at a quarter of the
@@ -491,20 +572,110 @@ TEST_F(Effects, AMaskScalesEachChannelByItsAlphaRoundedAlike)
 TEST_F(Effects, CoveredRunsFindEveryTileHoldingAPixelOfTheBitsAsked)
 {
     // One pixel set at each place in turn, in layers of odd and even widths (the last column of
-    // an odd row is read on its own): the tile holding it, and only that one, is covered when the
-    // pixel has one of the bits asked for.
-    for (const int w : {1, 2, 31, 33, 64, 95}) {
-        for (int x = 0; x < w; ++x) {
-            QImage layer(w, 40, QImage::Format_ARGB32_Premultiplied);
-            layer.fill(0);
-            reinterpret_cast<uint32_t *>(layer.scanLine(35))[x] = 0x01000000u;
-            const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u);
-            ASSERT_EQ(runs.size(), 1u) << "width " << w << ", pixel at " << x;
-            const int tile = x / 32 * 32;
-            EXPECT_EQ(runs[0], QRect(tile, 32, std::min(w, tile + 32) - tile, 8)) << "width " << w << ", pixel at " << x;
-            EXPECT_TRUE(coveredRuns(layer, 0x00ffffffu).empty()) << "width " << w << ", pixel at " << x;
+    // an odd row is read on its own, as is a last tile narrower than the rest), for tiles of 32
+    // and 8 pixels (read a tile at a time) and of 5 (read pixel by pixel): the tile holding it,
+    // and only that one, is covered when the pixel has one of the bits asked for.
+    for (const int tile : {32, 8, 5}) {
+        for (const int w : {1, 2, 7, 9, 31, 33, 64, 95}) {
+            for (int x = 0; x < w; ++x) {
+                QImage layer(w, 40, QImage::Format_ARGB32_Premultiplied);
+                layer.fill(0);
+                reinterpret_cast<uint32_t *>(layer.scanLine(35))[x] = 0x01000000u;
+                const std::vector<QRect> runs = coveredRuns(layer, 0xff000000u, tile);
+                ASSERT_EQ(runs.size(), 1u) << "tile " << tile << ", width " << w << ", pixel at " << x;
+                const int left = x / tile * tile, top = 35 / tile * tile;
+                EXPECT_EQ(runs[0], QRect(left, top, std::min(w, left + tile) - left, std::min(40, top + tile) - top))
+                    << "tile " << tile << ", width " << w << ", pixel at " << x;
+                EXPECT_TRUE(coveredRuns(layer, 0x00ffffffu, tile).empty()) << "tile " << tile << ", width " << w;
+            }
         }
     }
+}
+
+TEST_F(Effects, RunsOfSmallTilesWidenAndJoinIntoPiecesCoveringTheSamePixels)
+{
+    // Random sparse layers, and a thin ring (the light along an island's edge: two sides a row
+    // of tiles, straight down): runs of tiles of 8 widened to tiles of 32 are those coveredRuns
+    // finds in tiles of 32, and joined runs cover each covered pixel once and nothing else.
+    std::mt19937 random(7);
+    const auto check = [](const QImage &layer, const char *what) -> std::vector<QRect> {
+        const std::vector<QRect> small = coveredRuns(layer, 0xff000000u, 8);
+        EXPECT_EQ(widenedRuns(small, 32, layer.size()), coveredRuns(layer, 0xff000000u, 32)) << what;
+        const std::vector<QRect> pieces = joinedRuns(small);
+        QImage count(layer.size(), QImage::Format_Grayscale8);
+        count.fill(0);
+        for (const QRect &piece : pieces)
+            for (int y = piece.top(); y <= piece.bottom(); ++y)
+                for (int x = piece.left(); x <= piece.right(); ++x)
+                    ++count.scanLine(y)[x];
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x) {
+                const int times = count.constScanLine(y)[x];
+                EXPECT_LE(times, 1) << what << ": pixel " << x << "," << y << " in two pieces";
+                if (qAlpha(layer.pixel(x, y)) > 0) {
+                    EXPECT_EQ(times, 1) << what << ": pixel " << x << "," << y << " in no piece";
+                }
+            }
+        // Joining only joins: the pieces cover what the runs do.
+        int runArea = 0, pieceArea = 0;
+        for (const QRect &r : small)
+            runArea += r.width() * r.height();
+        for (const QRect &p : pieces)
+            pieceArea += p.width() * p.height();
+        EXPECT_EQ(pieceArea, runArea) << what;
+        return pieces;
+    };
+    for (int round = 0; round < 40; ++round) {
+        QImage layer(int(random() % 90) + 1, int(random() % 70) + 1, QImage::Format_ARGB32_Premultiplied);
+        layer.fill(0);
+        for (int dots = int(random() % 12); dots > 0; --dots)
+            layer.setPixel(int(random() % uint32_t(layer.width())), int(random() % uint32_t(layer.height())),
+                           qRgba(0, 0, 0, int(random() % 255) + 1));
+        check(layer, "random dots");
+    }
+    QImage ring(300, 120, QImage::Format_ARGB32_Premultiplied);
+    ring.fill(0);
+    {
+        QPainter p(&ring);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 3));
+        p.drawRoundedRect(QRectF(21.5, -20, 250, 131), 24, 24);
+    }
+    const std::vector<QRect> pieces = check(ring, "ring");
+    // Each side is one tall piece, not one a row of tiles.
+    EXPECT_LE(pieces.size(), 24u);
+    const auto tallest = std::max_element(pieces.begin(), pieces.end(),
+                                          [](const QRect &a, const QRect &b) { return a.height() < b.height(); });
+    EXPECT_GE(tallest->height(), 64);
+}
+
+TEST_F(Effects, AStillMaskedOutlineShownAgainFromItsKeptPictureLaysTheSamePixels)
+{
+    // A thin outline under a gradient mask, at rest: its masked layer is kept and shown again
+    // only where the outline drew. Shown again it must lay every pixel it laid when first made,
+    // over a backdrop that would show any piece left out.
+    const LinearGradient middle{{{Color::black(0.35), 0}, {Color::black(), 0.5}, {Color::black(0.35), 1}},
+                                UnitPoint::leading(),
+                                UnitPoint::trailing()};
+    tree.setSize({160, 90});
+    tree.setRoot(ZStack({}, Fill(Color::rgb(0.1, 0.2, 0.3)),
+                        Stroke(RoundedRectangle(18), Color::white(), StrokeStyle{.width = 1.5})
+                            .mask(Fill(Rectangle(), middle))
+                            .padding(6.3)));
+    time.advance(1);
+    const QImage first = tree.render(2);
+    const QImage again = tree.render(2);
+    ASSERT_EQ(first.size(), again.size());
+    int differing = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x)
+            differing += first.pixel(x, y) != again.pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The outline is there (its bottom edge brightest on row 166, its left one on column 13),
+    // brighter in the middle than at the sides, and the backdrop between.
+    const int backdrop = qRed(again.pixel(160, 90));
+    EXPECT_GT(qRed(again.pixel(160, 166)), qRed(again.pixel(13, 90)) + 100);
+    EXPECT_GT(qRed(again.pixel(13, 90)), backdrop + 40);
 }
 
 TEST_F(Effects, ScaleAboutAnAnchor)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPainterPath>
+
+#include <functional>
+
 using namespace kit;
 
 namespace {
@@ -71,6 +76,73 @@ TEST_F(Painting, ClipToShapeAndToBounds)
     const Element spill = Fill(Color::white()).frame(10, 10).offset(10, 0).frame(10, 10);
     EXPECT_EQ(qAlpha(render(spill).pixel(26, 20)), 255);
     EXPECT_EQ(qAlpha(render(spill.clipped()).pixel(26, 20)), 0);
+}
+
+TEST_F(Painting, ARectangleUnderAClipLaysThePixelsItsWholeFillLaysThere)
+{
+    // A rectangle whose edges fall inside pixels, filled in a gradient and in a translucent
+    // colour, under clips that cut it on every side (a rectangle, a region of two, a region with
+    // a hole) and under none: the pixels must be those Qt lays filling the whole rectangle under
+    // the same clip, whatever part of it the fill leaves out beyond the clip.
+    const LinearGradient gradient{{{Color::white(0.1), 0}, {Color::rgb(1, 0.5, 0, 0.9), 0.6}, {Color::white(0.3), 1}},
+                                  UnitPoint::topLeading(),
+                                  UnitPoint::bottomTrailing()};
+    const QRectF rect(0, 0, 37.3, 21.65);
+    const QPointF at(3.37, 2.81);
+    const QRegion window(0, 0, 100, 60);
+    const std::vector<std::pair<const char *, QRegion>> clips = {
+        {"none", QRegion()},
+        {"rectangle", QRegion(20, 12, 31, 17)},
+        {"two rectangles", QRegion(9, 7, 12, 40) + QRegion(60, 20, 30, 9)},
+        {"a hole", window - QRegion(25, 15, 30, 20)},
+        {"a sliver at the far edge", QRegion(76, 8, 2, 40)},
+        {"clear of it", QRegion(90, 55, 5, 5)},
+    };
+    for (const Paint &paint : {Paint(gradient), Paint(Color::rgb(0.2, 0.6, 1, 0.7))}) {
+        // Upright, and mirrored (its left side on the device is its right one).
+        for (const bool mirrored : {false, true}) {
+            tree.setSize({50, 30});
+            const Element fill = Fill(Rectangle(), paint).frame(rect.width(), rect.height());
+            tree.setRoot((mirrored ? fill.scaleEffect(-1.0, 1.0, UnitPoint::center()) : fill)
+                             .offset(at.x(), at.y())
+                             .frame(50, 30, Alignment::topLeading()));
+            for (const auto &[name, clip] : clips) {
+                const auto drawn = [&](const std::function<void(QPainter &)> &draw) {
+                    QImage image(100, 60, QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::transparent);
+                    QPainter p(&image);
+                    p.setRenderHint(QPainter::Antialiasing);
+                    if (!clip.isEmpty())
+                        p.setClipRegion(clip);
+                    p.scale(2, 2);
+                    draw(p);
+                    return image;
+                };
+                const QImage kit = drawn([&](QPainter &p) { tree.paint(p, 2); });
+                const QImage whole = drawn([&](QPainter &p) {
+                    QPainterPath path;
+                    path.addRect(rect);
+                    p.translate(at);
+                    if (mirrored) {
+                        p.translate(rect.width() / 2, rect.height() / 2);
+                        p.scale(-1, 1);
+                        p.translate(-rect.width() / 2, -rect.height() / 2);
+                    }
+                    p.fillPath(path, brushFor(paint, rect));
+                });
+                int inked = 0;
+                for (int y = 0; y < kit.height(); ++y)
+                    for (int x = 0; x < kit.width(); ++x) {
+                        ASSERT_EQ(kit.pixel(x, y), whole.pixel(x, y))
+                            << name << (mirrored ? ", mirrored" : "") << ": pixel " << x << "," << y;
+                        inked += qAlpha(kit.pixel(x, y)) > 0;
+                    }
+                if (QString(name) != "clear of it") {
+                    EXPECT_GT(inked, 0) << name;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(Painting, ImagesFitOrFillAndCrop)

@@ -111,7 +111,6 @@ struct DevicePicture {
     QRectF rect;
     int hints = 0;
     QImage picture;  // made the second time the same shadow is drawn
-    QPoint at;
 };
 constexpr size_t devicePictures = 4;
 
@@ -156,39 +155,44 @@ void drawShadow(QPainter &painter, const QImage &image, const QRectF &target, co
     std::deque<DevicePicture> &drawn = drawnShadows();
     const auto [subPixel, whole] = splitTranslation(painter.worldTransform());
     const int hints = int(painter.renderHints() | QPainter::SmoothPixmapTransform);
-    const auto found = std::find_if(drawn.begin(), drawn.end(), [&](const DevicePicture &d) {
-        return d.sourceKey == image.cacheKey() && d.subPixel == subPixel && d.rect == target && d.hints == hints;
-    });
-    if (found == drawn.end()) {
-        // A shadow seen once may be a frame of a moving island: it is stretched as it is drawn.
-        drawn.push_front({image.cacheKey(), subPixel, target, hints, {}, {}});
-        if (drawn.size() > devicePictures)
-            drawn.pop_back();
+    // Where the island's opaque body will cover the shadow, drawing it would change no pixel.
+    const QRect hole = covered.isEmpty() ? QRect() : wholePixelsWithin(painter, covered);
+    if (subPixel.type() > QTransform::TxScale) {
+        // Turned or sheared (no island is): Qt stretches it.
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, image);
         return;
     }
-    DevicePicture &d = *found;
-    if (d.picture.isNull()) {
-        // Stretched exactly as above, into a picture of the pixels it touches: copied back at a
-        // whole-pixel offset, it gives the same pixels.
-        const QRect pixels = subPixel.mapRect(target).toAlignedRect();
-        d.picture = QImage(pixels.size().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
-        d.picture.fill(Qt::transparent);
-        d.at = pixels.topLeft();
-        QPainter p(&d.picture);
-        p.setRenderHints(QPainter::RenderHints(hints));
-        p.setWorldTransform(subPixel * QTransform::fromTranslate(-pixels.x(), -pixels.y()));
-        p.drawImage(target, image);
+    // The shadow on the device, in its own pixels: the transform's fraction of a pixel decides
+    // them, the whole pixels only where they land.
+    const QRectF device = subPixel.mapRect(target);
+    const QRect pixels = device.toAlignedRect();
+    const QPoint at = pixels.topLeft() + whole;
+    const auto copy = [&](const QImage &picture) {
+        painter.save();
+        painter.resetTransform();
+        for (const QRect &band : around(QRect(at, picture.size()), hole))
+            painter.drawImage(band.topLeft(), picture, band.translated(-at));
+        painter.restore();
+    };
+    const auto found = std::find_if(drawn.begin(), drawn.end(), [&](const DevicePicture &d) {
+        return d.sourceKey == image.cacheKey() && d.subPixel == subPixel && d.rect == target && d.hints == hints;
+    });
+    if (found == drawn.end()) {
+        // A shadow seen once may be a frame of a moving island: it is stretched around the body
+        // as it is drawn, and no picture is kept.
+        drawn.push_front({image.cacheKey(), subPixel, target, hints, {}});
+        if (drawn.size() > devicePictures)
+            drawn.pop_back();
+        copy(stretchedAlpha(image, device, pixels, hole.translated(-whole)));
+        return;
     }
-    // Where the island's opaque body will cover the shadow, copying it would change no pixel.
-    const QRect hole = covered.isEmpty() ? QRect() : wholePixelsWithin(painter, covered);
-    const QPoint at = d.at + whole;
-    painter.save();
-    painter.resetTransform();
-    for (const QRect &band : around(QRect(at, d.picture.size()), hole))
-        painter.drawImage(band.topLeft(), d.picture, band.translated(-at));
-    painter.restore();
+    DevicePicture &d = *found;
+    // Stretched whole as above, into a picture kept for the frames that show it again: the same
+    // pixels, whichever body covers it.
+    if (d.picture.isNull())
+        d.picture = stretchedAlpha(image, device, pixels);
+    copy(d.picture);
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ struct ShadowFade {
 // The shadow image for an island of `size` points at `deviceScale`: black at `opacity` blurred by
 // `radius` points, covering the island's rectangle grown by 3 radii (and the offset) on each side,
 // faded out across `fade` where one is given. Recent images are kept. Drawn at a new size or place,
-// the shadow is one scaled draw of its image; drawn again unchanged, it is copied from a picture of
-// what that draw gave, except where the opaque body covers it.
+// the shadow is its image stretched over the device (kit::stretchedAlpha) around the opaque body that
+// covers it; drawn again unchanged, it is copied from a picture of that stretch.
 QImage islandShadowImage(const IslandShape &outline, QSizeF size, double opacity, double radius, double deviceScale,
                          std::optional<ShadowFade> fade = std::nullopt);
 

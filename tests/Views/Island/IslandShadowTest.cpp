@@ -126,3 +126,73 @@ TEST(IslandShadowView, ThePicturesOfRestingShadowsAreLetGoAndTheNextDrawMakesThe
     EXPECT_EQ(shadowFrame(open, 0), resting);
     EXPECT_EQ(islandShadowPictureBytes(), held);
 }
+
+TEST(IslandShadowView, AMovingShadowIsStretchedAroundTheCoveredInsideAsItsRestingCopyIs)
+{
+    // A shadow drawn for the first time may be a frame of a moving island: it is stretched as it
+    // is drawn, around the opaque body alone. Its pixels around the body are those of the whole
+    // stretch and of the copy the next frame shows, to the level, also under a repaint's clip: the
+    // last frame of a motion stays on the panel beside what later frames copy.
+    VirtualTime time;
+    const IslandShape outline{6, 0, 14};
+    // The shadows drawn last are remembered by where they were drawn, to a fraction of a pixel;
+    // these, each at a fraction of its own, push out the ones a draw below would find, so that
+    // it is a first draw again.
+    int forgotten = 0;
+    const auto forgetDrawnShadows = [&] {
+        Tree other(QSizeF(300, 200));
+        other.setRoot(IslandShadow(outline, IslandShadowPlan{0.45, 20, 10, false})
+                          .frame(200, 38)
+                          .frame(300, 200, Alignment::top()));
+        for (int i = 0; i < 4; ++i)
+            shadowFrame(other, 0.0017 * ++forgotten);
+    };
+    const auto tree = [&](bool coveredInside) {
+        auto made = std::make_unique<Tree>(QSizeF(300, 200));
+        made->setRoot(IslandShadow(outline, IslandShadowPlan{0.45, 20, 10, coveredInside})
+                          .frame(200, 38)
+                          .frame(300, 200, Alignment::top()));
+        return made;
+    };
+    for (const double dx : {0.0, 0.3, 7.55}) {
+        SCOPED_TRACE(dx);
+        // The island is centred, 50 points in: its inside is x 56...244, y 6...24.
+        const QRectF inside(QPointF(2 * (dx + 56), 2 * 6), QPointF(2 * (dx + 244), 2 * 24));
+        for (const QRect clip : {QRect(), QRect(90, 0, 260, 70)}) {
+            const auto frame = [&](Tree &t) {
+                QImage image(QSize(600, 400), QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::transparent);
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing);
+                if (!clip.isEmpty())
+                    painter.setClipRect(clip);
+                painter.scale(2, 2);
+                painter.translate(dx, 0);
+                t.paint(painter, 2);
+                return image;
+            };
+            forgetDrawnShadows();
+            const std::unique_ptr<Tree> whole = tree(false), around = tree(true);
+            const QImage stretched = frame(*whole);
+            forgetDrawnShadows();
+            const QImage moving = frame(*around);
+            const QImage copied = frame(*around);
+            int differing = 0, leftInside = 0, shaded = 0;
+            for (int y = 0; y < moving.height(); ++y)
+                for (int x = 0; x < moving.width(); ++x) {
+                    const QRgb m = moving.pixel(x, y);
+                    if (inside.contains(QRectF(x, y, 1, 1))) {
+                        leftInside += m == 0 && stretched.pixel(x, y) != 0;
+                        continue;
+                    }
+                    if (inside.adjusted(-1, -1, 1, 1).contains(QPointF(x + 0.5, y + 0.5)))
+                        continue;
+                    shaded += qAlpha(m) > 0;
+                    differing += m != stretched.pixel(x, y) || m != copied.pixel(x, y);
+                }
+            EXPECT_EQ(differing, 0) << "clip " << clip.width();
+            EXPECT_GT(leftInside, (clip.isEmpty() ? 370 : 250) * 30) << "clip " << clip.width();
+            EXPECT_GT(shaded, clip.isEmpty() ? 20000 : 5000) << "clip " << clip.width();
+        }
+    }
+}
