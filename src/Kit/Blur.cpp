@@ -376,16 +376,24 @@ struct Taps {
     uint16_t weight;
 };
 
-std::vector<Taps> tapsFor(int inLength, int outLength)
+// For `count` pixels from pixel `first` of a picture that stretches an image `inLength` pixels long
+// from `origin`, `scale` image pixels to one: where each pixel's centre falls in the image, as its
+// two neighbours and a weight out of 256 for the second; past the image's edges its edge pixel
+// stands.
+std::vector<Taps> tapsOver(int inLength, int first, int count, double origin, double scale)
 {
-    std::vector<Taps> taps(size_t(std::max(0, outLength)));
-    const double f = double(inLength) / outLength;
-    for (int i = 0; i < outLength; ++i) {
-        const double at = std::clamp((i + 0.5) * f - 0.5, 0.0, double(inLength - 1));
-        const int first = int(at);
-        taps[size_t(i)] = {first, std::min(first + 1, inLength - 1), uint16_t(std::lround((at - first) * 256))};
+    std::vector<Taps> taps(size_t(std::max(0, count)));
+    for (int i = 0; i < count; ++i) {
+        const double at = std::clamp((first + i + 0.5 - origin) * scale - 0.5, 0.0, double(inLength - 1));
+        const int left = int(at);
+        taps[size_t(i)] = {left, std::min(left + 1, inLength - 1), uint16_t(std::lround((at - left) * 256))};
     }
     return taps;
+}
+
+std::vector<Taps> tapsFor(int inLength, int outLength)
+{
+    return tapsOver(inLength, 0, outLength, 0, double(inLength) / outLength);
 }
 
 // Each channel of `count` pixels mixed as (a·(256 − w) + b·w + 128) / 256, w from `weight(i)`. Both
@@ -517,43 +525,15 @@ QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pi
     const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
         ? image
         : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Where each pixel's centre falls in the image: the neighbour to its left (or above) and a
-    // weight out of 256 for the next one; past the image's edges its edge pixel stands.
-    struct Tap {
-        int at;
-        int weight;
-    };
-    const auto taps = [](int first, int count, double origin, double scale, int length) {
-        std::vector<Tap> out(size_t(std::max(0, count)));
-        for (int i = 0; i < count; ++i) {
-            const double u = (first + i + 0.5 - origin) * scale - 0.5;
-            const double whole = std::floor(u);
-            int at = int(whole), weight = int(std::lround((u - whole) * 256));
-            if (weight == 256) {
-                ++at;
-                weight = 0;
-            }
-            if (at < 0) {
-                at = 0;
-                weight = 0;
-            } else if (at >= length - 1) {
-                at = length - 1;
-                weight = 0;
-            }
-            out[size_t(i)] = {at, weight};
-        }
-        return out;
-    };
     const int w = out.width(), h = out.height();
-    const std::vector<Tap> across = taps(pixels.left(), w, target.left(), sw / target.width(), sw);
-    const std::vector<Tap> down = taps(pixels.top(), h, target.top(), sh / target.height(), sh);
+    const std::vector<Taps> across = tapsOver(sw, pixels.left(), w, target.left(), sw / target.width());
+    const std::vector<Taps> down = tapsOver(sh, pixels.top(), h, target.top(), sh / target.height());
     // The image's rows stretched across, each once and when first needed: alpha times 128 (so
     // that two of them weighted by at most 256 add up within a signed 32-bit lane). Padded to a
     // whole number of groups of eight.
     const int padded = (w + 7) / 8 * 8;
     std::vector<std::vector<int16_t>> rows(static_cast<size_t>(sh));
-    // A source row's alpha, with its last pixel repeated once so that every tap reads two.
-    std::vector<int> alpha(size_t(sw) + 1);
+    std::vector<int> alpha(static_cast<size_t>(sw));  // a source row's alpha
     const auto row = [&](int y) -> const int16_t * {
         std::vector<int16_t> &r = rows[size_t(y)];
         if (r.empty()) {
@@ -561,11 +541,9 @@ QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pi
             const auto *line = reinterpret_cast<const QRgb *>(source.constScanLine(y));
             for (int x = 0; x < sw; ++x)
                 alpha[size_t(x)] = qAlpha(line[x]);
-            alpha[size_t(sw)] = alpha[size_t(sw) - 1];
             for (int x = 0; x < w; ++x) {
-                const Tap t = across[size_t(x)];
-                const int *a = alpha.data() + t.at;
-                r[size_t(x)] = int16_t((a[0] * (256 - t.weight) + a[1] * t.weight + 1) >> 1);
+                const Taps t = across[size_t(x)];
+                r[size_t(x)] = int16_t((alpha[size_t(t.first)] * (256 - t.weight) + alpha[size_t(t.second)] * t.weight + 1) >> 1);
             }
         }
         return r.data();
@@ -576,8 +554,8 @@ QImage stretchedAlpha(const QImage &image, const QRectF &target, const QRect &pi
         return uint32_t((top * (256 - wy) + bottom * wy + (1 << 14)) >> 15);
     };
     for (int y = 0; y < h; ++y) {
-        const Tap t = down[size_t(y)];
-        const int16_t *top = row(t.at), *bottom = row(std::min(t.at + 1, sh - 1));
+        const Taps t = down[size_t(y)];
+        const int16_t *top = row(t.first), *bottom = row(t.second);
         auto *line = reinterpret_cast<uint32_t *>(out.scanLine(y));
         const auto fill = [&](int from, int to) {
             int x = from;
